@@ -1,0 +1,141 @@
+#include "hex/image_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "run/fatal_stop.h"
+
+namespace mendle {
+
+void stop_on_write_error()
+{
+    stop_run(3, "Error writing output file.\n");
+}
+
+void put_bytes(image_writer& writer, const unsigned char* bytes, size_t count)
+{
+    output_stream& out = *writer.out;
+    while (count > 0) {
+        if (out.used == stream_buffer_size && !flush_output(out))
+            stop_on_write_error();
+        size_t room = std::min(count, stream_buffer_size - out.used);
+        std::memcpy(out.buffer.get() + out.used, bytes, room);
+        out.used += room;
+        bytes += room;
+        count -= room;
+    }
+}
+
+void put_image_bytes(image_writer& writer, const unsigned char* bytes, size_t count)
+{
+    if (!writer.tape_mode) {
+        put_bytes(writer, bytes, count);
+        return;
+    }
+    while (count > 0) {
+        size_t span = std::min(count, bytes_before_checksum(writer.tracker));
+        put_bytes(writer, bytes, span);
+        bool checksum_due = track_bytes(writer.tracker, bytes, span);
+        bytes += span;
+        count -= span;
+        if (checksum_due) {
+            read_input_byte(*writer.input);  // the old checksum, if any is left
+            put_byte(writer, writer.tracker.tape_sum);
+        }
+    }
+}
+
+// The largest span that can be taken from the input buffer and written
+// as image bytes before the tracker needs the input itself.
+static size_t image_span(image_writer& writer, uint64_t wanted)
+{
+    size_t span = input_available(*writer.input);
+    if (wanted < span)
+        span = static_cast<size_t>(wanted);
+    if (writer.tape_mode)
+        span = std::min(span, bytes_before_checksum(writer.tracker));
+    return span;
+}
+
+uint64_t copy_image_bytes(image_writer& writer, uint64_t count)
+{
+    input_stream& in = *writer.input;
+    uint64_t copied = 0;
+    while (copied < count) {
+        size_t span = image_span(writer, count - copied);
+        if (span == 0)
+            break;
+        const unsigned char* bytes = in.next;
+        in.next += span;  // taken before the tracker may read past them
+        put_image_bytes(writer, bytes, span);
+        copied += span;
+    }
+    return copied;
+}
+
+void put_image_zeros(image_writer& writer, uint64_t count)
+{
+    static const unsigned char zeros[4096] = {};
+    while (count > 0) {
+        size_t span = count < sizeof zeros ? static_cast<size_t>(count) : sizeof zeros;
+        put_image_bytes(writer, zeros, span);
+        count -= span;
+    }
+}
+
+static bool is_regular_file(int fd)
+{
+    struct stat status;
+    return fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Lets the kernel copy between two regular files. False when it cannot
+// (another file system, an old kernel, a file it will not do): the
+// caller goes on with reads and writes from where this stopped.
+static bool copy_in_kernel(input_stream& in, output_stream& out)
+{
+    if (out.capture || !is_regular_file(in.fd) || !is_regular_file(out.fd))
+        return false;
+    for (;;) {
+        ssize_t copied = copy_file_range(in.fd, nullptr, out.fd, nullptr, size_t{1} << 30, 0);
+        if (copied > 0)
+            continue;
+        if (copied == 0) {
+            in.ended = true;
+            return true;
+        }
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+void copy_rest_of_image(image_writer& writer)
+{
+    input_stream& in = *writer.input;
+    while (writer.tape_mode && writer.tracker.tape_armed) {
+        uint64_t wanted = bytes_before_checksum(writer.tracker);
+        if (copy_image_bytes(writer, wanted) < wanted)
+            return;  // the input ended inside the block
+    }
+    // Untracked from here on: plain copying, in whole buffers. What is
+    // left when the input turns out to end here waits for the close.
+    put_bytes(writer, in.next, static_cast<size_t>(in.end - in.next));
+    in.next = in.end;
+    if (!refill_input(in))
+        return;
+    if (!write_output_direct(*writer.out, in.next, static_cast<size_t>(in.end - in.next)))
+        stop_on_write_error();
+    in.next = in.end;
+    if (copy_in_kernel(in, *writer.out))
+        return;
+    while (refill_input(in)) {
+        if (!write_output_direct(*writer.out, in.next, static_cast<size_t>(in.end - in.next)))
+            stop_on_write_error();
+        in.next = in.end;
+    }
+}
+
+}  // namespace mendle

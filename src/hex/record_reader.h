@@ -1,0 +1,35 @@
+// The record level of the hex reader: record marks, headers, the type
+// check and the checksum. Intel HEX with 16-bit addresses, types 0 and 1.
+#pragma once
+
+#include <cstdint>
+
+#include "hex/hex_text.h"
+
+namespace mendle {
+
+struct hex_reader {
+    hex_text text;
+    long record_number = 0;  // records read so far, quoted as "Line %d"
+};
+
+struct record_header {
+    uint8_t length;
+    uint16_t address;
+    uint8_t type;
+    bool is_end;  // type 1, or type 0 with no data
+};
+
+void attach_hex_reader(hex_reader& reader, input_stream& source);
+
+// Skips to the next ':' and counts the record. No further ':' before the
+// text ends is a fatal stop.
+void next_record_mark(hex_reader& reader);
+
+// next_record_mark, the four header bytes and the type check.
+record_header read_record_header(hex_reader& reader);
+
+// Reads the checksum byte; the record must then add up to 0.
+void verify_checksum(hex_reader& reader);
+
+}  // namespace mendle

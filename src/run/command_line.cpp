@@ -1,0 +1,80 @@
+#include "run/command_line.h"
+
+namespace mendle {
+
+static char fold_case(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool same_option(std::string_view word, std::string_view argument)
+{
+    if (word.size() != argument.size())
+        return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (fold_case(word[i]) != fold_case(argument[i]))
+            return false;
+    return true;
+}
+
+static int hex_digit_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+static bool is_white_space(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+void read_base_address(std::string_view text, uint16_t& base_address)
+{
+    size_t i = 0;
+    while (i < text.size() && is_white_space(text[i]))
+        ++i;
+    bool negative = i < text.size() && text[i] == '-';
+    if (negative)
+        ++i;
+    bool any_digit = false;
+    uint16_t value = 0;  // wraps: only the last four digits count
+    for (; i < text.size() && hex_digit_value(text[i]) >= 0; ++i) {
+        value = static_cast<uint16_t>(value * 16 + hex_digit_value(text[i]));
+        any_digit = true;
+    }
+    if (any_digit)
+        base_address = negative ? static_cast<uint16_t>(-value) : value;
+}
+
+bool read_command_line(int argc, const char* const* argv, run_settings& settings)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (!argument.empty() && argument[0] == '-') {
+            if (same_option("-sna", argument))
+                settings.base_address = 0x3FE5;  // offset 27 of a snapshot is 0x4000
+            if (same_option("-com", argument))
+                settings.base_address = 0x0100;
+            if (same_option("-tap", argument))
+                settings.tape_mode = true;
+            if (argument.size() >= 2 && (argument[1] == 'b' || argument[1] == 'B'))
+                read_base_address(argument.substr(2), settings.base_address);
+        } else if (!settings.input_name) {
+            settings.input_name = argv[i];
+        } else if (!settings.output_name) {
+            settings.output_name = argv[i];
+        } else if (!settings.hex_name) {
+            settings.hex_name = argv[i];
+        } else {
+            return false;
+        }
+    }
+    return settings.input_name != nullptr;
+}
+
+}  // namespace mendle

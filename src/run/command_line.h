@@ -1,0 +1,28 @@
+// The command line, read left to right into the run settings.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace mendle {
+
+struct run_settings {
+    uint16_t base_address = 0x8000;
+    bool tape_mode = false;
+    const char* input_name = nullptr;
+    const char* output_name = nullptr;  // none: standard output
+    const char* hex_name = nullptr;     // none: standard input
+};
+
+// Same length, same characters once ASCII letters are folded to upper case.
+bool same_option(std::string_view word, std::string_view argument);
+
+// The number after -b: white space, an optional '-', hex digits in either
+// case up to the first other character, modulo 0x10000. Without a digit
+// base_address keeps its value.
+void read_base_address(std::string_view text, uint16_t& base_address);
+
+// False when the usage text is due: a fourth file name, or no input name.
+bool read_command_line(int argc, const char* const* argv, run_settings& settings);
+
+}  // namespace mendle

@@ -1,0 +1,207 @@
+#include "run/run_control.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "hex/patch_merge.h"
+#include "run/fatal_stop.h"
+#include "tape/block_locator.h"
+
+namespace mendle {
+
+void print_usage()
+{
+    write_message("Syntax: %s { options } inputfile { outputfile { hexfile })\n", "mendle");
+    write_message("\nOptions are:\n"
+                  " -com:   File being patched is a CP/M COMmand file\n"
+                  " -sna:   File being patched is a Spectrum snapshot\n"
+                  " -tap:   File being patched is a Spectrum .TAP tapefile\n"
+                  " -bnnnn: Set base address of file being patched.\n"
+                  "         eg: -b7F80 for a file that loads at 7F80h\n");
+    write_message("\nExample:\n");
+    write_message("%s -sna jetset.sna jetmono.sna < mono.hex\n", "mendle");
+    write_message("\nIf outfile and hexfile are missing, stdout and stdin\n"
+                  "(respectively) will be used.");
+    throw fatal_stop{1};
+}
+
+void report_file_error(const char* name)
+{
+    write_message("%s: %s\n", name, std::strerror(errno));
+}
+
+int run_patch(const run_settings& settings, input_stream& input, input_stream& hex,
+              output_stream& output)
+{
+    image_writer writer;
+    writer.out = &output;
+    writer.input = &input;
+    writer.tape_mode = settings.tape_mode;
+    hex_reader reader;
+    attach_hex_reader(reader, hex);
+    try {
+        if (settings.tape_mode)
+            find_bytes_block(writer);
+        run_merge(reader, writer, settings.base_address);
+    } catch (const fatal_stop& stop) {
+        return stop.status;
+    }
+    return 0;
+}
+
+// Opens a file to read; a directory fails here rather than at its first
+// read. -1 with errno set on failure.
+static int open_for_reading(const char* name, struct stat& status)
+{
+    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int error = 0;
+    if (fstat(fd, &status) != 0)
+        error = errno;
+    else if (S_ISDIR(status.st_mode))
+        error = EISDIR;
+    if (error != 0) {
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+static bool same_file(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+struct open_streams {
+    int input_fd = -1;
+    int hex_fd = -1;
+    int output_fd = -1;
+    struct stat input_status {};
+    struct stat hex_status {};
+    bool hex_known = false;  // hex_status is of a regular file or a named one
+};
+
+// The output is opened without truncating, so that a name for the input
+// or the hex file is refused before it can be destroyed. Returns the
+// status to stop with, or 0.
+static int open_output(const run_settings& settings, open_streams& streams)
+{
+    const char* name = settings.output_name;
+    int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        report_file_error(name);
+        return 1;
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0) {
+        report_file_error(name);
+        close(fd);
+        return 1;
+    }
+    const char* clash = nullptr;
+    if (same_file(status, streams.input_status))
+        clash = "input";
+    else if (streams.hex_known && same_file(status, streams.hex_status))
+        clash = "hex";
+    if (clash) {
+        close(fd);
+        write_message("%s: output file is the same as the %s file\n", name, clash);
+        return 1;
+    }
+    if (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0) {
+        report_file_error(name);
+        close(fd);
+        return 1;
+    }
+    streams.output_fd = fd;
+    return 0;
+}
+
+static int open_all(const run_settings& settings, open_streams& streams)
+{
+    streams.input_fd = open_for_reading(settings.input_name, streams.input_status);
+    if (streams.input_fd < 0) {
+        report_file_error(settings.input_name);
+        return 1;
+    }
+    if (settings.hex_name) {
+        streams.hex_fd = open_for_reading(settings.hex_name, streams.hex_status);
+        if (streams.hex_fd < 0) {
+            report_file_error(settings.hex_name);
+            return 1;
+        }
+        streams.hex_known = true;
+    } else {
+        streams.hex_fd = STDIN_FILENO;
+        streams.hex_known = fstat(STDIN_FILENO, &streams.hex_status) == 0 &&
+                            S_ISREG(streams.hex_status.st_mode);
+    }
+    if (!settings.output_name) {
+        streams.output_fd = STDOUT_FILENO;
+        return 0;
+    }
+    return open_output(settings, streams);
+}
+
+// Closing after a successful run: losing the last bytes is a failure.
+static int close_after_success(const run_settings& settings, output_stream& output)
+{
+    if (!settings.output_name) {
+        if (flush_output(output))
+            return 0;
+        write_message("Error writing output file.\n");
+        return 3;
+    }
+    bool written = flush_output(output);
+    int saved_errno = errno;
+    bool closed = close(output.fd) == 0;
+    if (written && closed)
+        return 0;
+    if (!written)
+        errno = saved_errno;
+    report_file_error(settings.output_name);
+    return 3;
+}
+
+int run_mendle(int argc, const char* const* argv)
+{
+    run_settings settings;
+    try {
+        if (!read_command_line(argc, argv, settings))
+            print_usage();
+    } catch (const fatal_stop& stop) {
+        return stop.status;
+    }
+
+    open_streams streams;
+    int status = open_all(settings, streams);
+    if (status == 0) {
+        input_stream input;
+        input_stream hex;
+        output_stream output;
+        attach_input(input, streams.input_fd, "Error reading input file.\n");
+        attach_input(hex, streams.hex_fd, "Error reading hex file.\n");
+        attach_output(output, streams.output_fd);
+        status = run_patch(settings, input, hex, output);
+        if (status == 0) {
+            status = close_after_success(settings, output);
+        } else {
+            // what was written stays; a failure now changes nothing
+            flush_output(output);
+            if (settings.output_name)
+                close(output.fd);
+        }
+    }
+    if (settings.hex_name && streams.hex_fd >= 0)
+        close(streams.hex_fd);
+    if (streams.input_fd >= 0)
+        close(streams.input_fd);
+    return status;
+}
+
+}  // namespace mendle

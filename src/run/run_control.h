@@ -1,0 +1,24 @@
+// Run control: the command line, opening and closing the three streams,
+// and the run itself between them.
+#pragma once
+
+#include "run/command_line.h"
+#include "run/streams.h"
+
+namespace mendle {
+
+// The whole program; returns the exit status.
+int run_mendle(int argc, const char* const* argv);
+
+// The tape walk (in tape mode) and the merge over streams already open;
+// returns 0, or the status of the fatal stop, whose message is out. The
+// output is not flushed.
+int run_patch(const run_settings& settings, input_stream& input, input_stream& hex,
+              output_stream& output);
+
+[[noreturn]] void print_usage();
+
+// "name: the platform's text for errno\n"
+void report_file_error(const char* name);
+
+}  // namespace mendle

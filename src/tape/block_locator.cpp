@@ -1,0 +1,77 @@
+#include "tape/block_locator.h"
+
+#include <algorithm>
+
+#include "run/fatal_stop.h"
+#include "tape/tape_header.h"
+
+namespace mendle {
+
+static void stop_on_short_tape()
+{
+    stop_run(3, "Premature EOF on .TAP file\n");
+}
+
+uint16_t copy_tape_word(image_writer& writer)
+{
+    int first = read_input_byte(*writer.input);
+    int second = first < 0 ? -1 : read_input_byte(*writer.input);
+    if (second < 0)
+        stop_on_short_tape();
+    put_byte(writer, static_cast<unsigned>(first));
+    put_byte(writer, static_cast<unsigned>(second));
+    return tape_word(static_cast<unsigned char>(first), static_cast<unsigned char>(second));
+}
+
+void copy_input_bytes(image_writer& writer, uint16_t count)
+{
+    input_stream& in = *writer.input;
+    while (count > 0) {
+        size_t span = std::min<size_t>(input_available(in), count);
+        if (span == 0)
+            stop_run(3, "Unexpected end-of-file on input\n");
+        put_bytes(writer, in.next, span);
+        in.next += span;
+        count = static_cast<uint16_t>(count - span);
+    }
+}
+
+// A whole 19-byte block, or none of it: a short one is a fatal stop
+// before any of its bytes is written.
+static void read_header_block(input_stream& in, unsigned char* block)
+{
+    for (size_t i = 0; i < tape_header_size; ++i) {
+        int c = read_input_byte(in);
+        if (c < 0)
+            stop_on_short_tape();
+        block[i] = static_cast<unsigned char>(c);
+    }
+}
+
+void find_bytes_block(image_writer& writer)
+{
+    unsigned char tape_header[tape_header_size];
+    for (;;) {
+        uint16_t length = copy_tape_word(writer);
+        if (length != tape_header_size) {
+            copy_input_bytes(writer, length);
+            continue;
+        }
+        read_header_block(*writer.input, tape_header);
+        put_image_bytes(writer, tape_header, tape_header_size);
+        char line[32];
+        size_t line_length = header_listing(tape_header, line);
+        if (line_length > 0)
+            write_message("%.*s", static_cast<int>(line_length), line);
+        if (is_bytes_header(tape_header))
+            break;
+    }
+
+    arm_tracker(writer.tracker, copy_tape_word(writer));
+    int flag = read_input_byte(*writer.input);
+    if (flag < 0)
+        stop_on_short_tape();
+    put_image_byte(writer, static_cast<unsigned>(flag));
+}
+
+}  // namespace mendle

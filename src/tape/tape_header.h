@@ -1,0 +1,23 @@
+// Rules of Spectrum .TAP blocks, over bytes only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mendle {
+
+inline constexpr size_t tape_header_size = 19;  // flag, type, name, parameters, checksum
+
+inline uint16_t tape_word(unsigned char first, unsigned char second)
+{
+    return static_cast<uint16_t>(first + 256 * second);
+}
+
+// A header block whose type is Bytes: the block after it is patched.
+bool is_bytes_header(const unsigned char* block);
+
+// The listing line for a header block ("Program: name      \n" and the
+// like), or 0 for blocks that are not listed. line holds 32 bytes.
+size_t header_listing(const unsigned char* block, char* line);
+
+}  // namespace mendle

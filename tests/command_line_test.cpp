@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/command_line.h"
+
+using mendle::read_base_address;
+using mendle::read_command_line;
+using mendle::run_settings;
+using mendle::same_option;
+
+TEST(SameOption, FoldsOnlyAsciiLettersAndNeedsTheWholeArgument)
+{
+    EXPECT_TRUE(same_option("-sna", "-sna"));
+    EXPECT_TRUE(same_option("-sna", "-SNA"));
+    EXPECT_TRUE(same_option("-sna", "-Sna"));
+    EXPECT_FALSE(same_option("-sna", "-snap"));
+    EXPECT_FALSE(same_option("-sna", "-sn"));
+    EXPECT_FALSE(same_option("-sna", "-sn\xc1"));  // only a to z fold
+    EXPECT_FALSE(same_option("-tap", "_TAP"));
+}
+
+TEST(BaseAddress, ReadsHexDigitsModulo0x10000)
+{
+    struct row {
+        std::string text;
+        unsigned expected;  // from a previous value of 0x1234
+    };
+    const std::vector<row> rows = {
+        {"7F80", 0x7F80},   {"7f80", 0x7F80},  {"0x10", 0x0000},  {"-1", 0xFFFF},
+        {"-100", 0xFF00},   {"7F80h", 0x7F80}, {"ad", 0x00AD},    {"12345", 0x2345},
+        {"fffffffffff8", 0xFFF8},               {" \t\n\v\f\r8000", 0x8000},
+        {"+100", 0x1234},   {"-", 0x1234},     {"-x", 0x1234},    {"", 0x1234},
+        {"z", 0x1234},      {"ogus", 0x1234},  {"- 5", 0x1234},   {"--5", 0x1234},
+    };
+    for (const row& r : rows) {
+        uint16_t base = 0x1234;
+        read_base_address(r.text, base);
+        EXPECT_EQ(base, r.expected) << "-b" << r.text;
+    }
+}
+
+TEST(CommandLine, AppliesOptionsInOrderAndFillsNames)
+{
+    struct row {
+        std::vector<const char*> args;
+        bool ok;
+        unsigned base;
+        bool tape;
+        const char* input;
+        const char* output;
+        const char* hex;
+    };
+    const std::vector<row> rows = {
+        {{}, false, 0x8000, false, nullptr, nullptr, nullptr},
+        {{"in"}, true, 0x8000, false, "in", nullptr, nullptr},
+        {{"-SNA", "in", "out"}, true, 0x3FE5, false, "in", "out", nullptr},
+        {{"-com", "-b8000", "in"}, true, 0x8000, false, "in", nullptr, nullptr},
+        {{"-b8000", "-Com", "in"}, true, 0x0100, false, "in", nullptr, nullptr},
+        {{"in", "out", "hex", "-tap"}, true, 0x8000, true, "in", "out", "hex"},
+        {{"-Bogus", "-snap", "-", "-x", "in"}, true, 0x8000, false, "in", nullptr, nullptr},
+        {{"-bad", "in"}, true, 0x00AD, false, "in", nullptr, nullptr},
+        {{"-sna", "-tap", "-b"}, false, 0x3FE5, true, nullptr, nullptr, nullptr},
+        {{"in", "out", "hex", "fourth"}, false, 0x8000, false, "in", "out", "hex"},
+        // the fourth name stops the reading: later options are not applied
+        {{"in", "out", "hex", "fourth", "-tap"}, false, 0x8000, false, "in", "out", "hex"},
+    };
+    for (const row& r : rows) {
+        std::vector<const char*> argv{"mendle"};
+        argv.insert(argv.end(), r.args.begin(), r.args.end());
+        run_settings settings;
+        std::string shown;
+        for (const char* a : r.args)
+            shown += std::string(a) + " ";
+        EXPECT_EQ(read_command_line(static_cast<int>(argv.size()), argv.data(), settings), r.ok)
+            << shown;
+        EXPECT_EQ(settings.base_address, r.base) << shown;
+        EXPECT_EQ(settings.tape_mode, r.tape) << shown;
+        EXPECT_STREQ(settings.input_name, r.input) << shown;
+        EXPECT_STREQ(settings.output_name, r.output) << shown;
+        EXPECT_STREQ(settings.hex_name, r.hex) << shown;
+    }
+}

@@ -1,0 +1,219 @@
+// The built binary on real files, pipes and standard streams: one row a
+// case, comparing standard output, standard error, status and files.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/hex_builder.h"
+#include "support/run_binary.h"
+
+using namespace test;
+
+namespace {
+
+const std::string usage_text =
+    "Syntax: mendle { options } inputfile { outputfile { hexfile })\n"
+    "\nOptions are:\n"
+    " -com:   File being patched is a CP/M COMmand file\n"
+    " -sna:   File being patched is a Spectrum snapshot\n"
+    " -tap:   File being patched is a Spectrum .TAP tapefile\n"
+    " -bnnnn: Set base address of file being patched.\n"
+    "         eg: -b7F80 for a file that loads at 7F80h\n"
+    "\nExample:\n"
+    "mendle -sna jetset.sna jetmono.sna < mono.hex\n"
+    "\nIf outfile and hexfile are missing, stdout and stdin\n"
+    "(respectively) will be used.";
+
+using file_map = std::map<std::string, std::string>;          // a name ending in / is a folder
+using expected_files = std::map<std::string, std::optional<std::string>>;  // nullopt: absent
+
+struct e2e_case {
+    const char* name;
+    std::vector<std::string> args;
+    file_map files;
+    std::string stdin_bytes;
+    int status;
+    std::string out;
+    std::string err;
+    expected_files after;
+    stdin_kind stdin_from = stdin_kind::file;
+};
+
+void check_case(const e2e_case& c)
+{
+    scratch_dir dir;
+    for (const auto& [name, bytes] : c.files) {
+        if (name.back() == '/')
+            fs::create_directories(dir / name);
+        else
+            write_file(dir / name, bytes);
+    }
+    run_options options;
+    options.stdin_bytes = c.stdin_bytes;
+    options.stdin_from = c.stdin_from;
+    run_result result = run_mendle_binary(dir, c.args, options);
+    EXPECT_EQ(result.status, c.status) << c.name;
+    EXPECT_EQ(result.out, c.out) << c.name;
+    EXPECT_EQ(result.err, c.err) << c.name;
+    for (const auto& [name, bytes] : c.after) {
+        if (!bytes)
+            EXPECT_FALSE(fs::exists(dir / name)) << c.name << ": " << name;
+        else
+            EXPECT_EQ(read_file(dir / name), *bytes) << c.name << ": " << name;
+    }
+}
+
+const std::string image = "0123456789";
+const std::string patch = hex_record(0x8002, {'x', 'y'}) + end_record();
+const std::string patched = "01xy456789";
+
+}  // namespace
+
+TEST(EndToEnd, CommandLineAndStreams)
+{
+    std::string snapshot = std::string(27, 'h') + "ABCD";
+    std::string com = "CPM!";
+    const std::vector<e2e_case> cases = {
+        {"no arguments", {}, {}, "", 1, "", usage_text, {}},
+        {"options but no input", {"-sna", "-b100"}, {}, "", 1, "", usage_text, {}},
+        {"a fourth name: usage before opening", {"in", "out", "p.hex", "more"},
+         {{"in", image}, {"p.hex", patch}}, "", 1, "", usage_text, {{"out", std::nullopt}}},
+        {"input only: hex on standard input, image on standard output", {"in"}, {{"in", image}},
+         patch, 0, patched, "", {}},
+        {"hex through a pipe", {"in"}, {{"in", image}}, patch, 0, patched, "", {}, stdin_kind::pipe},
+        {"a snapshot, as in the usage example", {"-sna", "in.sna", "out.sna"}, {{"in.sna", snapshot}},
+         hex_record(0x4001, {'b'}) + end_record(), 0, "", "",
+         {{"out.sna", std::string(27, 'h') + "AbCD"}, {"in.sna", snapshot}}},
+        {"a command file with a named hex file", {"in.com", "-COM", "out.com", "p.hex"},
+         {{"in.com", com}, {"p.hex", hex_record(0x0103, {'?'}) + end_record()}}, "", 0, "", "",
+         {{"out.com", "CPM?"}}},
+        {"an existing output is replaced", {"in", "out"}, {{"in", image}, {"out", std::string(50, 'o')}},
+         patch, 0, "", "", {{"out", patched}}},
+        {"a fatal stop leaves what was written", {"in", "out"}, {{"in", image}}, ":028002007879FF\n",
+         2, "", "Line 1: Checksum error", {{"out", "01xy"}}},
+        {"a fatal stop on standard output too", {"in"}, {{"in", image}}, hex_record(0x8001, {'z'}), 1,
+         "0z", "Premature EOF; colon missing\n", {}},
+    };
+    for (const e2e_case& c : cases)
+        check_case(c);
+}
+
+TEST(EndToEnd, OpeningFailures)
+{
+    const std::vector<e2e_case> cases = {
+        {"missing input", {"missing", "out"}, {}, patch, 1, "", "missing: No such file or directory\n",
+         {{"out", std::nullopt}}},
+        {"missing hex file", {"in", "out", "missing.hex"}, {{"in", image}}, "", 1, "",
+         "missing.hex: No such file or directory\n", {{"out", std::nullopt}}},
+        {"input is a folder", {"sub", "out"}, {{"sub/", ""}}, patch, 1, "", "sub: Is a directory\n",
+         {{"out", std::nullopt}}},
+        {"hex file is a folder", {"in", "out", "sub"}, {{"in", image}, {"sub/", ""}}, "", 1, "",
+         "sub: Is a directory\n", {{"out", std::nullopt}}},
+        {"output in a missing folder", {"in", "nowhere/out"}, {{"in", image}}, patch, 1, "",
+         "nowhere/out: No such file or directory\n", {}},
+        {"output is a folder", {"in", "sub"}, {{"in", image}, {"sub/", ""}}, patch, 1, "",
+         "sub: Is a directory\n", {}},
+        {"output names the input", {"in", "in"}, {{"in", image}}, patch, 1, "",
+         "in: output file is the same as the input file\n", {{"in", image}}},
+        {"output names the hex file", {"in", "p.hex", "p.hex"}, {{"in", image}, {"p.hex", patch}}, "",
+         1, "", "p.hex: output file is the same as the hex file\n", {{"p.hex", patch}}},
+        {"output is the folder's path to the input", {"in", "./sub/../in"}, {{"in", image}, {"sub/", ""}},
+         patch, 1, "", "./sub/../in: output file is the same as the input file\n", {{"in", image}}},
+    };
+    for (const e2e_case& c : cases)
+        check_case(c);
+}
+
+TEST(EndToEnd, SameFileThroughLinksAndStandardInput)
+{
+    scratch_dir dir;
+    write_file(dir / "in", image);
+    write_file(dir / "p.hex", patch);
+    fs::create_hard_link(dir / "in", dir / "hard");
+    fs::create_symlink("in", dir / "soft");
+    fs::create_symlink("p.hex", dir / "hex-link");
+    struct row {
+        std::vector<std::string> args;
+        std::string stdin_name;  // a file given as standard input
+        std::string err;
+    };
+    const std::vector<row> rows = {
+        {{"in", "hard"}, "", "hard: output file is the same as the input file\n"},
+        {{"in", "soft"}, "", "soft: output file is the same as the input file\n"},
+        {{"soft", "in", "p.hex"}, "", "in: output file is the same as the input file\n"},
+        {{"in", "hex-link", "p.hex"}, "", "hex-link: output file is the same as the hex file\n"},
+        {{"in", "hex-link"}, "p.hex", "hex-link: output file is the same as the hex file\n"},
+    };
+    for (const row& r : rows) {
+        run_options options;
+        options.stdin_bytes = r.stdin_name.empty() ? patch : read_file(dir / r.stdin_name);
+        if (!r.stdin_name.empty())
+            options.stdin_path = (dir / r.stdin_name).string();
+        run_result result = run_mendle_binary(dir, r.args, options);
+        EXPECT_EQ(result.status, 1) << r.err;
+        EXPECT_EQ(result.err, r.err);
+        EXPECT_EQ(read_file(dir / "in"), image);
+        EXPECT_EQ(read_file(dir / "p.hex"), patch);
+    }
+}
+
+TEST(EndToEnd, WriteAndReadFailuresAreReported)
+{
+    if (!fs::exists("/dev/full") || !fs::exists("/proc/self/mem"))
+        GTEST_SKIP() << "needs /dev/full and /proc/self/mem";
+    const std::vector<e2e_case> cases = {
+        {"closing a full device fails", {"in", "/dev/full"}, {{"in", image}}, patch, 3, "",
+         "/dev/full: No space left on device\n", {}},
+        {"writing a large image to a full device", {"big", "/dev/full"},
+         {{"big", std::string(1 << 20, 'b')}}, patch, 3, "", "Error writing output file.\n", {}},
+        // reading /proc/self/mem from its start fails with an I/O error
+        {"the input cannot be read", {"/proc/self/mem", "out"}, {}, patch, 3, "",
+         "Error reading input file.\n", {{"out", ""}}},
+        {"the hex file cannot be read", {"in", "out", "/proc/self/mem"}, {{"in", image}}, "", 3, "",
+         "Error reading hex file.\n", {{"out", ""}}},
+    };
+    for (const e2e_case& c : cases)
+        check_case(c);
+
+    scratch_dir dir;
+    write_file(dir / "in", image);
+    run_options options;
+    options.stdin_bytes = patch;
+    options.stdout_path = "/dev/full";
+    run_result result = run_mendle_binary(dir, {"in"}, options);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, "Error writing output file.\n");
+}
+
+// Images larger than the buffers, to every kind of output: a file, a
+// file on standard output and a pipe.
+TEST(EndToEnd, LargeImagesCopyWhole)
+{
+    scratch_dir dir;
+    std::string big(3 * 1024 * 1024 + 17, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7 + i / 4099);
+    write_file(dir / "big", big);
+    std::string hex = hex_record(0x0010, {1, 2, 3}) + hex_record(0x7000, {4}) + end_record();
+    write_file(dir / "p.hex", hex);
+    std::string expected = big;
+    expected.replace(0x10, 3, "\1\2\3");
+    expected[0x7000] = 4;
+
+    run_result named = run_mendle_binary(dir, {"-b0", "big", "out", "p.hex"});
+    EXPECT_EQ(named.status, 0);
+    EXPECT_EQ(read_file(dir / "out") == expected, true);
+
+    run_options to_stdout;
+    to_stdout.stdin_bytes = hex;
+    run_result standard = run_mendle_binary(dir, {"big", "-b0"}, to_stdout);
+    EXPECT_EQ(standard.status, 0);
+    EXPECT_EQ(standard.out == expected, true);
+
+    std::string command = "cd '" + dir.path.string() + "' && '" MENDLE_BINARY "' -b0 big < p.hex | cat > piped";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_file(dir / "piped") == expected, true);
+}
