@@ -21,8 +21,8 @@ inline std::string hex_pair(unsigned value)
 inline std::string hex_record(unsigned address, const bytes& data, unsigned type = 0)
 {
     unsigned sum = data.size() + (address >> 8) + (address & 0xFF) + type;
-    std::string text = ":" + hex_pair(data.size()) + hex_pair(address >> 8) +
-                       hex_pair(address) + hex_pair(type);
+    std::string text(1, ':');
+    text += hex_pair(data.size()) + hex_pair(address >> 8) + hex_pair(address) + hex_pair(type);
     for (uint8_t byte : data) {
         text += hex_pair(byte);
         sum += byte;

@@ -1,0 +1,119 @@
+// Tapes through the built binary: files and standard streams, and a tape
+// written by a public assembler, checked by a public tape reader.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/run_binary.h"
+#include "support/tape_builder.h"
+
+using namespace test;
+
+namespace {
+
+bool have_tool(const char* name)
+{
+    std::string command = std::string("command -v ") + name + " > /dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+std::string command_output(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        size_t got;
+        while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+            text.append(chunk, got);
+        pclose(pipe);
+    }
+    return text;
+}
+
+size_t count_of(const std::string& text, const std::string& word)
+{
+    size_t count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST(TapeEndToEnd, FilesAndStandardStreams)
+{
+    scratch_dir dir;
+    const std::string head = tape_header(0, "run") + tape_block(0xFF, {1, 2, 3}) +
+                             tape_header(3, "code", 4);
+    std::string tail;
+    for (unsigned i = 0; tail.size() < 300000; ++i)
+        tail += tape_block(0xFF, counting(65000, static_cast<uint8_t>(i)));
+    write_file(dir / "in.tap", head + tape_block(0xFF, {10, 20, 30, 40}) + tail);
+    const std::string expected = head + tape_block(0xFF, {10, 21, 22, 40}) + tail;
+    const std::string hex = hex_record(0x8001, {21, 22}) + end_record();
+    write_file(dir / "p.hex", hex);
+    const std::string listing = "Program: run       \nBytes:   code      \n";
+
+    run_result named = run_mendle_binary(dir, {"-TAP", "in.tap", "out.tap", "p.hex"});
+    EXPECT_EQ(named.status, 0);
+    EXPECT_EQ(named.err, listing);
+    EXPECT_TRUE(read_file(dir / "out.tap") == expected);
+
+    run_options options;
+    options.stdin_bytes = hex;
+    options.stdin_from = stdin_kind::pipe;
+    run_result streamed = run_mendle_binary(dir, {"in.tap", "-tap"}, options);
+    EXPECT_EQ(streamed.status, 0);
+    EXPECT_EQ(streamed.err, listing);
+    EXPECT_TRUE(streamed.out == expected);
+    EXPECT_TRUE(tape_checksums_valid(streamed.out));
+
+    write_file(dir / "short.tap", tape_header(0, "run") + tape_block(0xFF, {1}));
+    run_result short_tape = run_mendle_binary(dir, {"-tap", "short.tap", "out.tap", "p.hex"});
+    EXPECT_EQ(short_tape.status, 3);
+    EXPECT_EQ(short_tape.err, "Program: run       \nPremature EOF on .TAP file\n");
+    EXPECT_EQ(read_file(dir / "out.tap"), read_file(dir / "short.tap"));
+}
+
+// pasmo writes a BASIC loader and the code block; tzxlist reads each
+// block's checksum back and says PASS or FAIL.
+TEST(TapeEndToEnd, PatchesATapeMadeByAnAssembler)
+{
+    if (!have_tool("pasmo") || !have_tool("tzxlist"))
+        GTEST_SKIP() << "pasmo or tzxlist is not installed (Debian pasmo, fuse-emulator-utils)";
+    scratch_dir dir;
+    write_file(dir / "prog.asm",
+               "\torg 0x8000\n"
+               "start:\tld a,2\n"
+               "\tout (0xFE),a\n"
+               "\tret\n"
+               "\tdefb 1,2,3,4,5,6,7,8\n"
+               "\tend start\n");
+    std::string in_dir = "cd '" + dir.path.string() + "' && ";
+    ASSERT_EQ(std::system((in_dir + "pasmo --tapbas prog.asm prog.tap").c_str()), 0);
+    const std::string tape = read_file(dir / "prog.tap");
+    ASSERT_TRUE(tape_checksums_valid(tape));
+
+    // border colour 5 instead of 2, and the last two bytes of data
+    write_file(dir / "p.hex", hex_record(0x8001, {0x05}) + hex_record(0x800B, {0xAA, 0xBB}) + end_record());
+    run_result result = run_mendle_binary(dir, {"-tap", "prog.tap", "new.tap", "p.hex"});
+    ASSERT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "Program: loader    \nBytes:   prog.tap  \n");
+
+    const std::string patched = read_file(dir / "new.tap");
+    ASSERT_EQ(patched.size(), tape.size());
+    // the code block: length word, flag, 13 bytes from 0x8000, checksum
+    const size_t code_at = tape.size() - 17;
+    std::string expected = tape;
+    expected[code_at + 4] = 0x05;
+    expected[code_at + 14] = static_cast<char>(0xAA);
+    expected[code_at + 15] = static_cast<char>(0xBB);
+    EXPECT_EQ(patched.substr(0, code_at + 16), expected.substr(0, code_at + 16));
+    EXPECT_NE(patched.back(), tape.back());
+    EXPECT_TRUE(tape_checksums_valid(patched));
+
+    const std::string listing = command_output(in_dir + "tzxlist new.tap");
+    EXPECT_EQ(count_of(listing, "(PASS)"), 4u) << listing;
+    EXPECT_EQ(count_of(listing, "(FAIL)"), 0u) << listing;
+}
