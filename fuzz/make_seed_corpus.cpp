@@ -1,0 +1,70 @@
+// Writes the seed corpora of both fuzz targets into the two folders named
+// on the command line: valid records of every length, CRLF text, bad
+// text, and tapes with every header type.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/hex_builder.h"
+#include "support/tape_builder.h"
+
+using namespace test;
+namespace fs = std::filesystem;
+
+static void write_seed(const fs::path& folder, const std::string& name, const std::string& bytes)
+{
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+}
+
+// The hex target's input: base address, flags, image length, image, text.
+static std::string hex_seed(unsigned base, bool tape, const std::string& image, const std::string& hex)
+{
+    std::string seed{static_cast<char>(base & 0xFF), static_cast<char>(base >> 8),
+                     static_cast<char>(tape ? 1 : 0), static_cast<char>(image.size())};
+    return seed + image + hex;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_seed_corpus hex-folder tape-folder\n");
+        return 1;
+    }
+    fs::path hex_folder = argv[1], tape_folder = argv[2];
+    fs::create_directories(hex_folder);
+    fs::create_directories(tape_folder);
+
+    const std::string image(64, 'i');
+    for (unsigned length = 0; length <= 255; ++length)
+        write_seed(hex_folder, "length-" + std::to_string(length),
+                   hex_seed(0x8000, false, image, hex_record(0x8010, counting(length)) + end_record()));
+    std::string crlf;
+    for (char c : hex_record(0x8000, {1, 2}) + hex_record(0x8004, {3}) + end_record())
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    write_seed(hex_folder, "crlf", hex_seed(0x8000, false, image, crlf));
+    write_seed(hex_folder, "wrap", hex_seed(0xFFF0, false, image, hex_record(0xFFF8, counting(32)) + end_record()));
+    write_seed(hex_folder, "below-base", hex_seed(0x0100, false, image, hex_record(0, {1}) + end_record()));
+    write_seed(hex_folder, "bad-checksum", hex_seed(0, false, image, ":0100000000FE\n" + end_record()));
+    write_seed(hex_folder, "lower-case", hex_seed(0x8000, false, image, ":018000003e41\n"));
+    write_seed(hex_folder, "type-4", hex_seed(0, false, image, ":020000040000FA\n"));
+    write_seed(hex_folder, "eof-mark", hex_seed(0, false, image, hex_record(2, {9}) + "\x1A" + end_record()));
+    const std::string small_tape = tape_header(0, "loader") + tape_header(3, "code", 4) +
+                                   tape_block(0xFF, {1, 2, 3, 4}) + tape_block(0xFF, {5});
+    write_seed(hex_folder, "tape", hex_seed(0x8000, true, small_tape, hex_record(0x8002, {7, 8, 9}) + end_record()));
+
+    for (unsigned type : {0u, 1u, 2u, 3u, 4u, 5u, 0x80u, 0xFFu}) {
+        std::string tape = tape_header(static_cast<uint8_t>(type), "t" + std::to_string(type)) +
+                           tape_header(3, "code", 20) + tape_block(0xFF, counting(20)) +
+                           tape_block(0xFF, counting(7));
+        write_seed(tape_folder, "type-" + std::to_string(type), std::string(1, static_cast<char>(type % 7)) + tape);
+    }
+    for (unsigned length : {0u, 1u, 2u, 3u, 19u}) {
+        std::string tape = tape_header(3, "code") + tape_word(length) + std::string(length, '\x42') +
+                           tape_block(0xFF, counting(30));
+        write_seed(tape_folder, "block-" + std::to_string(length), std::string(1, '\3') + tape);
+    }
+    write_seed(tape_folder, "damaged", std::string(1, '\1') + tape_header(0, "x").substr(0, 20) + "Z" +
+                                           tape_header(3, "code") + tape_block(0xFF, counting(40)));
+    return 0;
+}

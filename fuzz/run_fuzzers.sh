@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each for the given number of
+# seconds (default 60), side by side, from the seed corpus. Exits non-zero
+# when a target finds a crash, a sanitizer report or an oracle mismatch.
+set -euo pipefail
+seconds=${1:-60}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${FUZZ_BUILD:-$root/build-fuzz}
+
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMENDLE_TESTS=OFF -DMENDLE_FUZZ=ON >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+"$build/fuzz/make_seed_corpus" "$build/corpus/hex_text_fuzz" "$build/corpus/tape_fuzz"
+mkdir -p "$build/artifacts"
+pids=()
+for target in hex_text_fuzz tape_fuzz; do
+    "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$build/artifacts/$target-" "$build/corpus/$target" \
+        >"$build/$target.log" 2>&1 &
+    pids+=($!)
+done
+status=0
+for i in "${!pids[@]}"; do
+    target=$([ "$i" = 0 ] && echo hex_text_fuzz || echo tape_fuzz)
+    if wait "${pids[$i]}"; then
+        echo "$target: no findings"
+    else
+        echo "$target: FAILED, see $build/$target.log"
+        tail -40 "$build/$target.log"
+        status=1
+    fi
+    grep -E "^#[0-9]+.*(DONE|cov)" "$build/$target.log" | tail -1 || true
+    grep -E "stat::number_of_executed_units" "$build/$target.log" || true
+done
+exit $status
