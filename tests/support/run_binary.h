@@ -2,6 +2,8 @@
 // standard streams, and collects what it leaves.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -57,6 +60,10 @@ struct run_result {
     int status = -1;      // exit status, or 128 + signal
     std::string out;      // standard output, when it went to a file
     std::string err;
+    long max_rss_kib = 0;
+    // with stdout_to_pipe: how much came through, and its two ends
+    uint64_t out_size = 0;
+    std::string out_head, out_tail;
 };
 
 struct run_options {
@@ -64,6 +71,8 @@ struct run_options {
     stdin_kind stdin_from = stdin_kind::file;
     std::string stdin_path;   // a file to give as standard input instead
     std::string stdout_path;  // empty: a file in the scratch folder
+    bool stdout_closed = false;
+    bool stdout_to_pipe = false;  // read as it comes, keeping 16 bytes at each end
 };
 
 // Runs mendle with the arguments, inside dir.
@@ -77,6 +86,10 @@ inline run_result run_mendle_binary(const scratch_dir& dir, const std::vector<st
         return {};
     signal(SIGPIPE, SIG_IGN);
 
+    int out_pipe[2] = {-1, -1};
+    if (options.stdout_to_pipe && ::pipe(out_pipe) != 0)
+        return {};
+
     pid_t child = fork();
     if (child == 0) {
         if (chdir(dir.path.c_str()) != 0)
@@ -88,16 +101,28 @@ inline run_result run_mendle_binary(const scratch_dir& dir, const std::vector<st
                        O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(in, 0);
-        dup2(out, 1);
+        dup2(options.stdout_to_pipe ? out_pipe[1] : out, 1);
         dup2(err, 2);
+        if (options.stdout_closed)
+            close(1);
+        if (options.stdout_to_pipe)
+            close(out_pipe[0]);
         if (options.stdin_from == stdin_kind::pipe)
             close(pipe_fds[1]);
         signal(SIGPIPE, SIG_DFL);
-        std::vector<char*> argv{const_cast<char*>(MENDLE_BINARY)};
+        // MENDLE_TEST_VALGRIND=1 runs each case under memcheck: any error
+        // shows in the status and on standard error, and fails the case.
+        std::vector<char*> argv;
+        const char* valgrind = std::getenv("MENDLE_TEST_VALGRIND");
+        if (valgrind && *valgrind == '1')
+            for (const char* word : {"valgrind", "--quiet", "--error-exitcode=99", "--leak-check=full",
+                                     "--errors-for-leak-kinds=definite"})
+                argv.push_back(const_cast<char*>(word));
+        argv.push_back(const_cast<char*>(MENDLE_BINARY));
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
-        execv(MENDLE_BINARY, argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     if (options.stdin_from == stdin_kind::pipe) {
@@ -113,12 +138,28 @@ inline run_result run_mendle_binary(const scratch_dir& dir, const std::vector<st
         }
         close(pipe_fds[1]);
     }
-    int wait_status = 0;
-    waitpid(child, &wait_status, 0);
     run_result result;
+    if (options.stdout_to_pipe) {
+        close(out_pipe[1]);
+        char chunk[65536];
+        ssize_t got;
+        while ((got = read(out_pipe[0], chunk, sizeof chunk)) > 0) {
+            if (result.out_head.size() < 16)
+                result.out_head.append(chunk, std::min<size_t>(16 - result.out_head.size(), got));
+            result.out_tail.append(chunk, static_cast<size_t>(got));
+            if (result.out_tail.size() > 16)
+                result.out_tail.erase(0, result.out_tail.size() - 16);
+            result.out_size += static_cast<uint64_t>(got);
+        }
+        close(out_pipe[0]);
+    }
+    int wait_status = 0;
+    struct rusage usage {};
+    wait4(child, &wait_status, 0, &usage);
+    result.max_rss_kib = usage.ru_maxrss;
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
                                            : 128 + WTERMSIG(wait_status);
-    if (options.stdout_path.empty())
+    if (options.stdout_path.empty() && !options.stdout_to_pipe)
         result.out = read_file(out_path);
     result.err = read_file(err_path);
     return result;

@@ -1,0 +1,129 @@
+// The binary under faults: full devices, closed and broken outputs,
+// FIFOs for inputs, and an input larger than 4 GiB.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+
+#include "support/hex_builder.h"
+#include "support/run_binary.h"
+
+using namespace test;
+
+namespace {
+
+const std::string small_image = "0123456789";
+const std::string patch = hex_record(0x8002, {'x', 'y'}) + end_record();
+
+std::string shell(const scratch_dir& dir, const std::string& script)
+{
+    return "cd '" + dir.path.string() + "' && M='" MENDLE_BINARY "' && " + script;
+}
+
+}  // namespace
+
+TEST(Faults, FullDeviceAsStandardOutput)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    scratch_dir dir;
+    write_file(dir / "small", small_image);
+    write_file(dir / "big", std::string(3 << 20, 'b'));
+    for (const char* image : {"small", "big"}) {
+        run_options options;
+        options.stdin_bytes = patch;
+        options.stdout_path = "/dev/full";
+        run_result result = run_mendle_binary(dir, {image}, options);
+        EXPECT_EQ(result.status, 3) << image;
+        EXPECT_EQ(result.err, "Error writing output file.\n") << image;
+    }
+}
+
+TEST(Faults, ClosedStandardStreams)
+{
+    scratch_dir dir;
+    write_file(dir / "in", small_image);
+    write_file(dir / "p.hex", patch);
+    run_options options;
+    options.stdin_bytes = patch;
+    options.stdout_closed = true;
+    run_result result = run_mendle_binary(dir, {"in"}, options);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, "Error writing output file.\n");
+    EXPECT_EQ(read_file(dir / "in"), small_image);
+
+    // closed standard input and error: the hex cannot be read, and no
+    // message lands in the output file opened after them
+    std::string command = shell(dir, "\"$M\" in out <&- 2>&-; echo $? > status");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_file(dir / "status"), "3\n");
+    EXPECT_EQ(read_file(dir / "out"), "");
+}
+
+// A reader that leaves early ends the run by the usual broken pipe: it
+// neither hangs nor claims success.
+TEST(Faults, ReaderLeavesEarly)
+{
+    scratch_dir dir;
+    write_file(dir / "big", std::string(8 << 20, 'b'));
+    write_file(dir / "p.hex", patch);
+    std::string command =
+        shell(dir, "bash -c '\"$0\" big < p.hex 2> err | head -c 10 > /dev/null; echo ${PIPESTATUS[0]} > status' \"$M\"");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string status = read_file(dir / "status");
+    std::string err = read_file(dir / "err");
+    EXPECT_TRUE(status == "141\n" || (status == "3\n" && err == "Error writing output file.\n"))
+        << status << err;
+}
+
+TEST(Faults, FifosAsInputAndHex)
+{
+    scratch_dir dir;
+    std::string image(600000, '\0');
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>(i % 251);
+    write_file(dir / "image", image);
+    write_file(dir / "p.hex", patch);
+    ASSERT_EQ(mkfifo((dir / "in.fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir / "hex.fifo").c_str(), 0600), 0);
+    std::string command = shell(dir, "{ cat image > in.fifo & cat p.hex > hex.fifo & "
+                                     "\"$M\" in.fifo out hex.fifo; echo $? > status; wait; }");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_file(dir / "status"), "0\n");
+    std::string expected = image;
+    expected.replace(2, 2, "xy");
+    EXPECT_TRUE(read_file(dir / "out") == expected);
+}
+
+// More than 4 GiB, sparse on disk, through a pipe: only the address is
+// 16 bits. Set MENDLE_SKIP_LARGE=1 to leave it out of a local run.
+TEST(Faults, InputLargerThan4GiB)
+{
+    const char* skip = std::getenv("MENDLE_SKIP_LARGE");
+    if (skip && *skip == '1')
+        GTEST_SKIP() << "MENDLE_SKIP_LARGE=1";
+    scratch_dir dir;
+    const uint64_t size = (uint64_t{9} << 29) + 5;  // 4.5 GiB and a bit
+    {
+        write_file(dir / "huge", "");
+        ASSERT_EQ(truncate((dir / "huge").c_str(), static_cast<off_t>(size)), 0);
+        std::string last = "tail!";
+        FILE* file = std::fopen((dir / "huge").c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        std::fseek(file, static_cast<long>(size - last.size()), SEEK_SET);
+        std::fwrite(last.data(), 1, last.size(), file);
+        std::fclose(file);
+    }
+    run_options options;
+    options.stdin_bytes = hex_record(0x0000, {'h', 'e', 'a', 'd'}) + end_record();
+    options.stdout_to_pipe = true;
+    run_result result = run_mendle_binary(dir, {"-b0", "huge"}, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out_size, size);
+    EXPECT_EQ(result.out_head, std::string("head") + std::string(12, '\0'));
+    EXPECT_EQ(result.out_tail, std::string(11, '\0') + "tail!");
+    EXPECT_LT(result.max_rss_kib, 16 * 1024) << "memory should not grow with the image";
+    std::printf("peak memory for %llu bytes: %ld KiB\n", static_cast<unsigned long long>(size),
+                result.max_rss_kib);
+}
