@@ -1,0 +1,176 @@
+// Writes one benchmark workload into a folder: in.bin (the image),
+// patch.hex, expected.bin (the output mendle must give, computed here
+// independently) and args (mendle's options). Deterministic.
+//
+//   make_workloads NAME FOLDER [SIZE]   NAME: w1 w2 w2-255 w2-crlf w3 w4 w5
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint64_t state = 0x9E3779B97F4A7C15u;
+
+uint8_t next_byte()
+{
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<uint8_t>(state >> 24);
+}
+
+std::string random_bytes(uint64_t count)
+{
+    std::string bytes(count, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(next_byte());
+    return bytes;
+}
+
+std::string hex_pair(unsigned value)
+{
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
+    return text;
+}
+
+std::string hex_record(unsigned address, const std::string& data, const char* line_end)
+{
+    unsigned sum = data.size() + (address >> 8) + (address & 0xFF);
+    std::string text = ":";
+    text += hex_pair(data.size()) + hex_pair(address >> 8) + hex_pair(address) + "00";
+    for (char c : data) {
+        text += hex_pair(static_cast<uint8_t>(c));
+        sum += static_cast<uint8_t>(c);
+    }
+    return text + hex_pair(0x100 - (sum & 0xFF)) + line_end;
+}
+
+// Records of record_size bytes covering [address, address + length),
+// written over image at offset (address - base).
+std::string patch_range(std::string& expected, unsigned base, unsigned address, unsigned length,
+                        unsigned record_size, const char* line_end = "\n")
+{
+    std::string hex;
+    for (unsigned at = 0; at < length; at += record_size) {
+        unsigned count = std::min(record_size, length - at);
+        std::string data = random_bytes(count);
+        hex += hex_record((address + at) & 0xFFFF, data, line_end);
+        uint64_t offset = address + at - base;
+        if (expected.size() < offset + count)
+            expected.resize(offset + count, '\0');
+        expected.replace(offset, count, data);
+    }
+    return hex;
+}
+
+void write_file(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Big images are written in chunks, the expected file a copy with the
+// patched span put back.
+std::string tape_block(uint8_t flag, const std::string& data)
+{
+    uint8_t sum = flag;
+    for (char c : data)
+        sum ^= static_cast<uint8_t>(c);
+    std::string block;
+    block += static_cast<char>((data.size() + 2) & 0xFF);
+    block += static_cast<char>((data.size() + 2) >> 8);
+    block += static_cast<char>(flag);
+    return block + data + static_cast<char>(sum);
+}
+
+std::string tape_header(uint8_t type, const std::string& name, unsigned length, unsigned start)
+{
+    std::string data(1, static_cast<char>(type));
+    data += (name + std::string(10, ' ')).substr(0, 10);
+    for (unsigned word : {length, start, 0x8000u}) {
+        data += static_cast<char>(word & 0xFF);
+        data += static_cast<char>(word >> 8);
+    }
+    return tape_block(0x00, data);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: make_workloads NAME FOLDER [SIZE]\n");
+        return 1;
+    }
+    std::string name = argv[1];
+    fs::path folder = argv[2];
+    uint64_t size = argc > 3 ? std::strtoull(argv[3], nullptr, 0) : uint64_t{1} << 30;
+    fs::create_directories(folder);
+    std::string args, hex;
+
+    if (name == "w1") {
+        // nearly all copying: 16 records of 16 bytes from 0x8000
+        std::string head = random_bytes(1 << 20);
+        std::string expected_head = head;
+        hex = patch_range(expected_head, 0x8000, 0x8000, 256, 16) + ":00000001FF\n";
+        std::ofstream in(folder / "in.bin", std::ios::binary), out(folder / "expected.bin", std::ios::binary);
+        in << head;
+        out << expected_head;
+        std::string chunk = random_bytes(1 << 20);
+        for (uint64_t written = head.size(); written < size; written += chunk.size()) {
+            in.write(chunk.data(), static_cast<std::streamsize>(std::min<uint64_t>(chunk.size(), size - written)));
+            out.write(chunk.data(), static_cast<std::streamsize>(std::min<uint64_t>(chunk.size(), size - written)));
+        }
+    } else if (name == "w2" || name == "w2-255" || name == "w2-crlf") {
+        // a 64 KiB image wholly covered by records
+        std::string image = random_bytes(65536), expected = image;
+        hex = patch_range(expected, 0, 0, 65536, name == "w2-255" ? 255 : 16,
+                          name == "w2-crlf" ? "\r\n" : "\n");
+        hex += name == "w2-crlf" ? ":00000001FF\r\n" : ":00000001FF\n";
+        args = "-b0";
+        write_file(folder / "in.bin", image);
+        write_file(folder / "expected.bin", expected);
+    } else if (name == "w3") {
+        // a 48K snapshot with 16 KiB of patch at 0x8000
+        std::string image = random_bytes(49179), expected = image;
+        hex = patch_range(expected, 0x3FE5, 0x8000, 16384, 32) + ":00000001FF\n";
+        args = "-sna";
+        write_file(folder / "in.bin", image);
+        write_file(folder / "expected.bin", expected);
+    } else if (name == "w4") {
+        // a tape: loader, 48 KiB of code patched with 4 KiB, then data blocks
+        std::string code = random_bytes(49152), patched = code;
+        hex = patch_range(patched, 0x8000, 0x8000 + 8192, 4096, 32) + ":00000001FF\n";
+        std::string loader = random_bytes(200);
+        std::string lead = tape_header(0, "loader", 200, 10) + tape_block(0xFF, loader) +
+                           tape_header(3, "code", 49152, 0x8000);
+        args = "-tap";
+        std::ofstream in(folder / "in.bin", std::ios::binary), out(folder / "expected.bin", std::ios::binary);
+        in << lead << tape_block(0xFF, code);
+        out << lead << tape_block(0xFF, patched);
+        std::string block = tape_block(0xFF, random_bytes(65000));
+        for (uint64_t written = 0; written < size; written += block.size()) {
+            in << block;
+            out << block;
+        }
+    } else if (name == "w5") {
+        // a tiny image and one record at the top: 65 KB of zero fill
+        std::string image = random_bytes(100), expected = image;
+        hex = patch_range(expected, 0, 0xFFF0, 16, 16) + ":00000001FF\n";
+        args = "-b0";
+        write_file(folder / "in.bin", image);
+        write_file(folder / "expected.bin", expected);
+    } else {
+        std::fprintf(stderr, "make_workloads: no workload %s\n", name.c_str());
+        return 1;
+    }
+    write_file(folder / "patch.hex", hex);
+    write_file(folder / "args", args + "\n");
+    return 0;
+}

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Benchmarks mendle against a plain copy and srec_cat on generated
+# workloads, checking every output byte, and prints tables of median wall
+# time, peak memory and ratios.
+#
+#   bench/run_bench.sh                       the full run: 1 GiB workloads, 10 runs each
+#   MENDLE_BENCH_QUICK=1 bench/run_bench.sh  16 MiB and three runs each: a correctness smoke check
+#   MENDLE_BENCH_SIZE=268435456 ...          another size for W1 and W4
+#   MENDLE_BENCH_RUNS=N ...                  N timed runs per command
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${MENDLE_BENCH_BUILD:-$root/build-bench}
+work=${MENDLE_BENCH_WORK:-$build/work}
+quick=${MENDLE_BENCH_QUICK:-0}
+if [ "$quick" = 1 ]; then
+    size=${MENDLE_BENCH_SIZE:-16777216}; runs=${MENDLE_BENCH_RUNS:-3}; scaling_sizes="1048576 16777216"
+else
+    size=${MENDLE_BENCH_SIZE:-1073741824}; runs=${MENDLE_BENCH_RUNS:-10}; scaling_sizes="16777216 268435456 1073741824"
+fi
+
+if ! command -v srec_cat >/dev/null || ! command -v hyperfine >/dev/null || [ ! -x /usr/bin/time ]; then
+    echo "installing srecord, hyperfine and time" >&2
+    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq srecord hyperfine time; } >/dev/null 2>&1 ||
+        echo "could not install them all: srec_cat rows are left out without srecord" >&2
+fi
+command -v hyperfine >/dev/null || { echo "needs hyperfine (Debian hyperfine)" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian time)" >&2; exit 1; }
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMENDLE_TESTS=OFF -DMENDLE_BENCH=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+mendle=$build/mendle
+generate=$build/bench/make_workloads
+mkdir -p "$work"
+failures=0
+
+# Median wall time in seconds of `runs` runs, by hyperfine. Small
+# workloads run without a shell; copies need one for the redirection, for
+# every tool of that workload alike.
+median_seconds() {
+    local command=$1 shell_mode=$2
+    hyperfine --style none --runs "$runs" --warmup 1 $shell_mode \
+        --export-csv "$work/.times.csv" "$command" >/dev/null 2>&1
+    awk -F, 'NR == 2 {printf "%.6f", $4}' "$work/.times.csv"
+}
+
+peak_kib() {
+    /usr/bin/time -f %M -o "$work/.peak" bash -c "$1" >/dev/null 2>&1 || true
+    tail -1 "$work/.peak"
+}
+
+# check NAME: the output equals the generator's expected file
+check_output() {
+    if cmp -s out.bin expected.bin; then echo ok; else echo "WRONG"; failures=$((failures + 1)); fi
+}
+
+rows=()
+floor_time=""
+row() {  # workload tool command shell-mode checked
+    local workload=$1 tool=$2 command=$3 shell_mode=$4 checked=$5 verdict="-"
+    rm -f out.bin
+    eval "$command" >/dev/null 2>&1 || true
+    if [ "$checked" = yes ]; then verdict=$(check_output); fi
+    local seconds kib
+    seconds=$(median_seconds "$command" "$shell_mode")
+    kib=$(peak_kib "$command")
+    [ -n "$floor_time" ] || floor_time=$seconds
+    local ratio
+    ratio=$(awk -v t="$seconds" -v f="$floor_time" 'BEGIN {printf "%.2f", t / f}')
+    rows+=("| $workload | $tool | $seconds | $kib | $ratio | $verdict |")
+    printf '%-8s %-22s %10ss %8s KiB  x%-6s %s\n' "$workload" "$tool" "$seconds" "$kib" "$ratio" "$verdict" >&2
+}
+
+srec_patch() {  # base
+    local b=$1
+    echo "srec_cat in.bin -binary -exclude -within '(' patch.hex -intel -offset -$b ')' patch.hex -intel -offset -$b -o out.bin -binary"
+}
+
+run_workload() {  # name size-argument base
+    local name=$1 arg=$2 base=$3 folder=$work/$1
+    "$generate" "$name" "$folder" $arg
+    cd "$folder"
+    local args
+    args=$(cat args)
+    floor_time=""
+    case $name in
+    w1 | w4)
+        row "$name" "cat (floor)" "cat in.bin > out.bin" "" no
+        row "$name" "dd bs=128K" "dd if=in.bin of=out.bin bs=128K status=none" "" no
+        row "$name" "mendle" "$mendle $args in.bin out.bin patch.hex" "" yes
+        ;;
+    *)
+        row "$name" "cat hex image (floor)" "cat patch.hex in.bin" -N no
+        row "$name" "mendle" "$mendle $args in.bin out.bin patch.hex" -N yes
+        ;;
+    esac
+    if [ "$name" != w4 ] && command -v srec_cat >/dev/null; then
+        local saved=$runs
+        [ "$name" = w1 ] && runs=$(( runs < 3 ? runs : 3 ))  # a minute a run at 1 GiB
+        row "$name" "srec_cat" "$(srec_patch "$base")" -N yes
+        runs=$saved
+    fi
+    cd "$root"
+}
+
+echo "machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo), $(uname -sr)" >&2
+run_workload w1 "$size" 0x8000
+run_workload w2 "" 0
+run_workload w2-255 "" 0
+run_workload w2-crlf "" 0
+run_workload w3 "" 0x3FE5
+run_workload w4 "$size" 0x8000
+run_workload w5 "" 0
+rm -rf "$work"/w1 "$work"/w4
+
+echo
+echo "| workload | tool | median s | peak KiB | × floor | output |"
+echo "|---|---|---|---|---|---|"
+printf '%s\n' "${rows[@]}"
+
+echo
+echo "| W1 size | mendle median s | peak KiB |"
+echo "|---|---|---|"
+for s in $scaling_sizes; do
+    "$generate" w1 "$work/scale" "$s"
+    cd "$work/scale"
+    rm -f out.bin
+    "$mendle" in.bin out.bin patch.hex
+    cmp -s out.bin expected.bin || { echo "W1 at $s: WRONG output" >&2; failures=$((failures + 1)); }
+    t=$(median_seconds "$mendle in.bin out.bin patch.hex" -N)
+    echo "| $s | $t | $(peak_kib "$mendle in.bin out.bin patch.hex") |"
+    cd "$root"
+    rm -rf "$work/scale"
+done
+
+if ((failures > 0)); then
+    echo "$failures outputs were wrong" >&2
+    exit 1
+fi
