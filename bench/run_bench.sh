@@ -36,9 +36,12 @@ failures=0
 # Median wall time in seconds of `runs` runs, by hyperfine. Small
 # workloads run without a shell; copies need one for the redirection, for
 # every tool of that workload alike.
+# Each run starts with no output file and nothing left to write back from
+# the run before, so that no tool pays for another's dirty pages.
 median_seconds() {
-    local command=$1 shell_mode=$2
-    hyperfine --style none --runs "$runs" --warmup 1 $shell_mode \
+    local command=$1 shell_mode=$2 prepare="rm -f out.bin; sync"
+    [ "$shell_mode" = -N ] && prepare="rm -f out.bin"  # no shell to run two commands
+    hyperfine --style none --runs "$runs" --warmup 1 $shell_mode --prepare "$prepare" \
         --export-csv "$work/.times.csv" "$command" >/dev/null 2>&1
     awk -F, 'NR == 2 {printf "%.6f", $4}' "$work/.times.csv"
 }

@@ -1,5 +1,7 @@
 #include "hex/patch_merge.h"
 
+#include <algorithm>
+
 #include "run/fatal_stop.h"
 
 namespace mendle {
@@ -30,10 +32,20 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address)
             stop_run(1, "Line %ld: Records out of sequence at %x > %x\n",
                      reader.record_number, record.address, position);
 
-        // Each data byte replaces one input byte.
-        for (unsigned i = 0; i < record.length; ++i) {
-            read_input_byte(input);
-            record_data[i] = read_hex_byte(reader.text);
+        // Each data byte replaces one input byte, read before the byte is
+        // decoded. Runs that cannot fail (input bytes and whole digit pairs
+        // both in their buffers) go at once, the rest one by one.
+        for (unsigned i = 0; i < record.length;) {
+            size_t buffered = static_cast<size_t>(input.end - input.next);
+            size_t run = buffered == 0 ? 0 : read_hex_run(reader.text, record_data + i,
+                                                          std::min<size_t>(buffered, record.length - i));
+            if (run > 0) {
+                input.next += run;
+                i += static_cast<unsigned>(run);
+            } else {
+                read_input_byte(input);
+                record_data[i++] = read_hex_byte(reader.text);
+            }
         }
         put_image_bytes(writer, record_data, record.length);
         verify_checksum(reader);  // after the write: a bad record stays in the output

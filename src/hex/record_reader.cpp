@@ -13,13 +13,8 @@ void attach_hex_reader(hex_reader& reader, input_stream& source)
 
 void next_record_mark(hex_reader& reader)
 {
-    for (;;) {
-        int c = next_text_char(reader.text);
-        if (c == ':')
-            break;
-        if (c == end_of_text)
-            stop_run(1, "Premature EOF; colon missing\n");
-    }
+    if (!skip_past_record_mark(reader.text))
+        stop_run(1, "Premature EOF; colon missing\n");
     reader.record_number += 1;
     reader.text.record_sum = 0;
 }
@@ -27,12 +22,13 @@ void next_record_mark(hex_reader& reader)
 record_header read_record_header(hex_reader& reader)
 {
     next_record_mark(reader);
+    unsigned char bytes[4];  // length, address high and low, type
+    for (size_t done = read_hex_run(reader.text, bytes, 4); done < 4; ++done)
+        bytes[done] = read_hex_byte(reader.text);
     record_header header;
-    header.length = read_hex_byte(reader.text);
-    unsigned high = read_hex_byte(reader.text);
-    unsigned low = read_hex_byte(reader.text);
-    header.address = static_cast<uint16_t>(high * 256 + low);
-    header.type = read_hex_byte(reader.text);
+    header.length = bytes[0];
+    header.address = static_cast<uint16_t>(bytes[1] * 256 + bytes[2]);
+    header.type = bytes[3];
     if (header.type > 1)
         stop_run(1, "Line %ld: Funny record type %d\n", reader.record_number, header.type);
     header.is_end = header.type == 1 || header.length == 0;
