@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,8 +100,10 @@ static bool copy_in_kernel(input_stream& in, output_stream& out)
 {
     if (out.capture || !is_regular_file(in.fd) || !is_regular_file(out.fd))
         return false;
+    // as much as one call can take: the kernel copies in its own pieces
+    const size_t copy_limit = SSIZE_MAX >> 30 << 30;
     for (;;) {
-        ssize_t copied = copy_file_range(in.fd, nullptr, out.fd, nullptr, size_t{1} << 30, 0);
+        ssize_t copied = copy_file_range(in.fd, nullptr, out.fd, nullptr, copy_limit, 0);
         if (copied > 0)
             continue;
         if (copied == 0) {

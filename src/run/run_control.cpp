@@ -113,7 +113,9 @@ static int open_output(const run_settings& settings, open_streams& streams)
         write_message("%s: output file is the same as the %s file\n", name, clash);
         return 1;
     }
-    if (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0) {
+    // An empty file is left alone: truncating it anyway would make some
+    // file systems (ext4) write the whole new file out at the close.
+    if (S_ISREG(status.st_mode) && status.st_size > 0 && ftruncate(fd, 0) != 0) {
         report_file_error(name);
         close(fd);
         return 1;
