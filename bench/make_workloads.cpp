@@ -75,8 +75,6 @@ void write_file(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Big images are written in chunks, the expected file a copy with the
-// patched span put back.
 std::string tape_block(uint8_t flag, const std::string& data)
 {
     uint8_t sum = flag;
@@ -113,62 +111,60 @@ int main(int argc, char** argv)
     uint64_t size = argc > 3 ? std::strtoull(argv[3], nullptr, 0) : uint64_t{1} << 30;
     fs::create_directories(folder);
     std::string args, hex;
+    // in.bin is image then filler repeated; expected.bin is expected then
+    // the same filler.
+    std::string image, expected, filler;
+    uint64_t repeats = 0;
 
     if (name == "w1") {
-        // nearly all copying: 16 records of 16 bytes from 0x8000
-        std::string head = random_bytes(1 << 20);
-        std::string expected_head = head;
-        hex = patch_range(expected_head, 0x8000, 0x8000, 256, 16) + ":00000001FF\n";
-        std::ofstream in(folder / "in.bin", std::ios::binary), out(folder / "expected.bin", std::ios::binary);
-        in << head;
-        out << expected_head;
-        std::string chunk = random_bytes(1 << 20);
-        for (uint64_t written = head.size(); written < size; written += chunk.size()) {
-            in.write(chunk.data(), static_cast<std::streamsize>(std::min<uint64_t>(chunk.size(), size - written)));
-            out.write(chunk.data(), static_cast<std::streamsize>(std::min<uint64_t>(chunk.size(), size - written)));
-        }
+        // nearly all copying: 16 records of 16 bytes from 0x8000; the size
+        // is taken in whole MiB
+        image = random_bytes(1 << 20);
+        expected = image;
+        hex = patch_range(expected, 0x8000, 0x8000, 256, 16) + ":00000001FF\n";
+        filler = random_bytes(1 << 20);
+        repeats = size > image.size() ? (size - image.size()) / filler.size() : 0;
     } else if (name == "w2" || name == "w2-255" || name == "w2-crlf") {
         // a 64 KiB image wholly covered by records
-        std::string image = random_bytes(65536), expected = image;
+        image = random_bytes(65536);
+        expected = image;
         hex = patch_range(expected, 0, 0, 65536, name == "w2-255" ? 255 : 16,
                           name == "w2-crlf" ? "\r\n" : "\n");
         hex += name == "w2-crlf" ? ":00000001FF\r\n" : ":00000001FF\n";
         args = "-b0";
-        write_file(folder / "in.bin", image);
-        write_file(folder / "expected.bin", expected);
     } else if (name == "w3") {
         // a 48K snapshot with 16 KiB of patch at 0x8000
-        std::string image = random_bytes(49179), expected = image;
+        image = random_bytes(49179);
+        expected = image;
         hex = patch_range(expected, 0x3FE5, 0x8000, 16384, 32) + ":00000001FF\n";
         args = "-sna";
-        write_file(folder / "in.bin", image);
-        write_file(folder / "expected.bin", expected);
     } else if (name == "w4") {
         // a tape: loader, 48 KiB of code patched with 4 KiB, then data blocks
         std::string code = random_bytes(49152), patched = code;
         hex = patch_range(patched, 0x8000, 0x8000 + 8192, 4096, 32) + ":00000001FF\n";
-        std::string loader = random_bytes(200);
-        std::string lead = tape_header(0, "loader", 200, 10) + tape_block(0xFF, loader) +
+        std::string lead = tape_header(0, "loader", 200, 10) + tape_block(0xFF, random_bytes(200)) +
                            tape_header(3, "code", 49152, 0x8000);
+        image = lead + tape_block(0xFF, code);
+        expected = lead + tape_block(0xFF, patched);
         args = "-tap";
-        std::ofstream in(folder / "in.bin", std::ios::binary), out(folder / "expected.bin", std::ios::binary);
-        in << lead << tape_block(0xFF, code);
-        out << lead << tape_block(0xFF, patched);
-        std::string block = tape_block(0xFF, random_bytes(65000));
-        for (uint64_t written = 0; written < size; written += block.size()) {
-            in << block;
-            out << block;
-        }
+        filler = tape_block(0xFF, random_bytes(65000));
+        repeats = (size + filler.size() - 1) / filler.size();
     } else if (name == "w5") {
         // a tiny image and one record at the top: 65 KB of zero fill
-        std::string image = random_bytes(100), expected = image;
+        image = random_bytes(100);
+        expected = image;
         hex = patch_range(expected, 0, 0xFFF0, 16, 16) + ":00000001FF\n";
         args = "-b0";
-        write_file(folder / "in.bin", image);
-        write_file(folder / "expected.bin", expected);
     } else {
         std::fprintf(stderr, "make_workloads: no workload %s\n", name.c_str());
         return 1;
+    }
+    std::ofstream in(folder / "in.bin", std::ios::binary), out(folder / "expected.bin", std::ios::binary);
+    in << image;
+    out << expected;
+    for (uint64_t i = 0; i < repeats; ++i) {
+        in << filler;
+        out << filler;
     }
     write_file(folder / "patch.hex", hex);
     write_file(folder / "args", args + "\n");

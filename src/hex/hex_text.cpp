@@ -1,8 +1,40 @@
 #include "hex/hex_text.h"
 
+#include <array>
+
 #include "run/fatal_stop.h"
 
 namespace mendle {
+
+// The value of each byte as an upper-case hex digit, or -1.
+static constexpr std::array<signed char, 256> hex_digit_values = [] {
+    std::array<signed char, 256> values{};
+    for (int c = 0; c < 256; ++c)
+        values[c] = -1;
+    for (int c = '0'; c <= '9'; ++c)
+        values[c] = static_cast<signed char>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c)
+        values[c] = static_cast<signed char>(c - 'A' + 10);
+    return values;
+}();
+
+static constexpr int end_of_text = -1;
+
+// The next character under the text rules: carriage returns are dropped
+// and a 0x1A byte ends the text for good.
+static int next_text_char(hex_text& text)
+{
+    for (;;) {
+        int c = text.ended ? end_of_text : read_input_byte(*text.source);
+        if (c == '\r')
+            continue;
+        if (c == 0x1A || c == end_of_text) {
+            text.ended = true;
+            return end_of_text;
+        }
+        return c;
+    }
+}
 
 static unsigned read_hex_digit(hex_text& text)
 {
@@ -59,12 +91,16 @@ size_t read_hex_run(hex_text& text, unsigned char* bytes, size_t count)
     return done;
 }
 
-uint8_t read_hex_byte_slowly(hex_text& text)
+uint8_t read_hex_byte(hex_text& text)
 {
+    unsigned char value;
+    if (read_hex_run(text, &value, 1) == 1)
+        return value;
+    // through the text rules, one character at a time
     unsigned high = read_hex_digit(text);
-    unsigned value = high * 16 + read_hex_digit(text);
+    value = static_cast<unsigned char>(high * 16 + read_hex_digit(text));
     text.record_sum = static_cast<uint8_t>(text.record_sum + value);
-    return static_cast<uint8_t>(value);
+    return value;
 }
 
 }  // namespace mendle

@@ -37,8 +37,8 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address)
         // both in their buffers) go at once, the rest one by one.
         for (unsigned i = 0; i < record.length;) {
             size_t buffered = static_cast<size_t>(input.end - input.next);
-            size_t run = buffered == 0 ? 0 : read_hex_run(reader.text, record_data + i,
-                                                          std::min<size_t>(buffered, record.length - i));
+            size_t run = read_hex_run(reader.text, record_data + i,
+                                      std::min<size_t>(buffered, record.length - i));
             if (run > 0) {
                 input.next += run;
                 i += static_cast<unsigned>(run);
