@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     mendle::run_settings settings;
     settings.base_address = static_cast<uint16_t>(data[0] | data[1] << 8);
-    settings.tape_mode = data[2] & 1;
+    settings.kind = data[2] & 1 ? mendle::image_kind::tap : mendle::image_kind::plain;
     size_t image_length = data[3];
     if (size < 4 + image_length)
         return 0;
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string hex(reinterpret_cast<const char*>(data) + 4 + image_length, size - 4 - image_length);
 
     oracle::outcome core = fuzz::run_core(settings, image, hex);
-    oracle::outcome model = settings.tape_mode
+    oracle::outcome model = settings.kind == mendle::image_kind::tap
                                 ? oracle::patch_tape(image, hex, settings.base_address)
                                 : oracle::patch_flat(image, hex, settings.base_address);
     fuzz::expect_same(core, model);

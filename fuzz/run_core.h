@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "patch_oracle.h"
-#include "run/fatal_stop.h"
+#include "io/fatal_stop.h"
 #include "run/run_control.h"
 
 namespace fuzz {

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     mendle::run_settings settings;
-    settings.tape_mode = true;
+    settings.kind = mendle::image_kind::tap;
     std::string hex = patches[data[0] % (sizeof patches / sizeof patches[0])];
     std::string tape(reinterpret_cast<const char*>(data) + 1, size - 1);
 

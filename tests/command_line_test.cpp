@@ -76,7 +76,7 @@ TEST(CommandLine, AppliesOptionsInOrderAndFillsNames)
         EXPECT_EQ(read_command_line(static_cast<int>(argv.size()), argv.data(), settings), r.ok)
             << shown;
         EXPECT_EQ(settings.base_address, r.base) << shown;
-        EXPECT_EQ(settings.tape_mode, r.tape) << shown;
+        EXPECT_EQ(settings.kind == mendle::image_kind::tap, r.tape) << shown;
         EXPECT_STREQ(settings.input_name, r.input) << shown;
         EXPECT_STREQ(settings.output_name, r.output) << shown;
         EXPECT_STREQ(settings.hex_name, r.hex) << shown;

@@ -127,3 +127,75 @@ TEST(Faults, InputLargerThan4GiB)
     std::printf("peak memory for %llu bytes: %ld KiB\n", static_cast<unsigned long long>(size),
                 result.max_rss_kib);
 }
+
+namespace {
+
+// The shim preloaded, with one of its faults asked for. A sanitizer
+// runtime would rather be loaded first; here it need not be.
+run_options with_shim(const std::string& fault)
+{
+    run_options options;
+    options.environment = {"LD_PRELOAD=" KERNEL_SHIM, fault + "=1",
+                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    return options;
+}
+
+}  // namespace
+
+// Standard output appended to, or opened over, the image or the hex file
+// would grow or overwrite it while it is read.
+TEST(Faults, StandardOutputIsTheInputOrTheHexFile)
+{
+    scratch_dir dir;
+    write_file(dir / "img", small_image);
+    write_file(dir / "p.hex", patch);
+    struct row {
+        std::string stdout_name;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<row> rows = {
+        {"img", {"img"}, "standard output: output file is the same as the input file\n"},
+        {"p.hex", {"img"}, "standard output: output file is the same as the hex file\n"},
+    };
+    for (const row& r : rows) {
+        run_options options;
+        options.stdin_path = (dir / "p.hex").string();
+        options.stdout_path = (dir / r.stdout_name).string();
+        options.stdout_append = true;
+        run_result result = run_mendle_binary(dir, r.args, options);
+        EXPECT_EQ(result.status, 1) << r.err;
+        EXPECT_EQ(result.err, r.err);
+        EXPECT_EQ(read_file(dir / "img"), small_image);
+        EXPECT_EQ(read_file(dir / "p.hex"), patch);
+    }
+}
+
+// A kernel copy that says 0 before the end: the rest still arrives.
+TEST(Faults, KernelCopyStoppingEarlyIsNotTheEnd)
+{
+    scratch_dir dir;
+    std::string big(2 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i % 253);
+    write_file(dir / "big", big);
+    write_file(dir / "p.hex", patch);
+    run_result result = run_mendle_binary(dir, {"big", "out", "p.hex"}, with_shim("MENDLE_SHIM_COPY_ZERO"));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    std::string expected = big;
+    expected.replace(2, 2, "xy");
+    EXPECT_TRUE(read_file(dir / "out") == expected);
+}
+
+TEST(Faults, LostWriteAtTheCloseOfStandardOutput)
+{
+    scratch_dir dir;
+    write_file(dir / "in", small_image);
+    run_options options = with_shim("MENDLE_SHIM_CLOSE_STDOUT");
+    options.stdin_bytes = patch;
+    run_result result = run_mendle_binary(dir, {"in"}, options);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, "Error writing output file.\n");
+    EXPECT_EQ(result.out, "01xy456789");
+}

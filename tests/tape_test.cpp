@@ -27,7 +27,7 @@ void check_cases(const std::vector<tape_case>& cases)
 {
     for (const tape_case& c : cases) {
         mendle::run_settings settings;
-        settings.tape_mode = true;
+        settings.kind = mendle::image_kind::tap;
         settings.base_address = static_cast<uint16_t>(c.base);
         patch_result result = patch_in_process(settings, c.tape, c.hex);
         EXPECT_EQ(result.status, c.status) << c.name;
@@ -151,7 +151,7 @@ TEST(Tape, LongTapeAfterTheBlockPassesUnchanged)
         tail += tape_block(0xFF, counting(40000, static_cast<uint8_t>(i)));
     const std::string bytes_header = tape_header(3, "code", code.size());
     mendle::run_settings settings;
-    settings.tape_mode = true;
+    settings.kind = mendle::image_kind::tap;
     patch_result result = patch_in_process(settings, program + bytes_header + tape_block(0xFF, code) + tail, patch);
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.output == program + bytes_header + tape_block(0xFF, patched_code) + tail);

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "run/fatal_stop.h"
+#include "io/fatal_stop.h"
 
 namespace mendle {
 

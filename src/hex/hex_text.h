@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "run/streams.h"
+#include "io/streams.h"
 
 namespace mendle {
 

@@ -1,6 +1,6 @@
 #include "hex/record_reader.h"
 
-#include "run/fatal_stop.h"
+#include "io/fatal_stop.h"
 
 namespace mendle {
 

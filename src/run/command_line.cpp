@@ -61,7 +61,7 @@ bool read_command_line(int argc, const char* const* argv, run_settings& settings
             if (same_option("-com", argument))
                 settings.base_address = 0x0100;
             if (same_option("-tap", argument))
-                settings.tape_mode = true;
+                settings.kind = image_kind::tap;
             if (argument.size() >= 2 && (argument[1] == 'b' || argument[1] == 'B'))
                 read_base_address(argument.substr(2), settings.base_address);
         } else if (!settings.input_name) {

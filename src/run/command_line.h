@@ -6,9 +6,13 @@
 
 namespace mendle {
 
+// What the input image is; each kind has its own walk before and around
+// the merge.
+enum class image_kind { plain, tap };
+
 struct run_settings {
     uint16_t base_address = 0x8000;
-    bool tape_mode = false;
+    image_kind kind = image_kind::plain;
     const char* input_name = nullptr;
     const char* output_name = nullptr;  // none: standard output
     const char* hex_name = nullptr;     // none: standard input

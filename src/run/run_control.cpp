@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "hex/patch_merge.h"
-#include "run/fatal_stop.h"
+#include "patch/patch_merge.h"
+#include "io/fatal_stop.h"
 #include "tape/block_locator.h"
 
 namespace mendle {
@@ -33,19 +33,31 @@ void report_file_error(const char* name)
     write_message("%s: %s\n", name, std::strerror(errno));
 }
 
+// Everything a kind adds before and around the merge is chosen here.
+static void patch_by_kind(const run_settings& settings, hex_reader& reader, image_writer& writer)
+{
+    switch (settings.kind) {
+    case image_kind::plain:
+        run_merge(reader, writer, settings.base_address);
+        break;
+    case image_kind::tap:
+        writer.tape_mode = true;
+        find_bytes_block(writer);
+        run_merge(reader, writer, settings.base_address);
+        break;
+    }
+}
+
 int run_patch(const run_settings& settings, input_stream& input, input_stream& hex,
               output_stream& output)
 {
     image_writer writer;
     writer.out = &output;
     writer.input = &input;
-    writer.tape_mode = settings.tape_mode;
     hex_reader reader;
     attach_hex_reader(reader, hex);
     try {
-        if (settings.tape_mode)
-            find_bytes_block(writer);
-        run_merge(reader, writer, settings.base_address);
+        patch_by_kind(settings, reader, writer);
     } catch (const fatal_stop& stop) {
         return stop.status;
     }
@@ -86,6 +98,16 @@ struct open_streams {
     bool hex_known = false;  // hex_status is of a regular file or a named one
 };
 
+// "input" or "hex" when the output file is that one, or nullptr.
+static const char* clashing_file(const struct stat& output_status, const open_streams& streams)
+{
+    if (same_file(output_status, streams.input_status))
+        return "input";
+    if (streams.hex_known && same_file(output_status, streams.hex_status))
+        return "hex";
+    return nullptr;
+}
+
 // The output is opened without truncating, so that a name for the input
 // or the hex file is refused before it can be destroyed. Returns the
 // status to stop with, or 0.
@@ -103,12 +125,7 @@ static int open_output(const run_settings& settings, open_streams& streams)
         close(fd);
         return 1;
     }
-    const char* clash = nullptr;
-    if (same_file(status, streams.input_status))
-        clash = "input";
-    else if (streams.hex_known && same_file(status, streams.hex_status))
-        clash = "hex";
-    if (clash) {
+    if (const char* clash = clashing_file(status, streams)) {
         close(fd);
         write_message("%s: output file is the same as the %s file\n", name, clash);
         return 1;
@@ -121,6 +138,21 @@ static int open_output(const run_settings& settings, open_streams& streams)
         return 1;
     }
     streams.output_fd = fd;
+    return 0;
+}
+
+// Standard output appended to the input image would grow it for as long
+// as it is read, and one opened over it would overwrite it as it goes.
+static int take_standard_output(open_streams& streams)
+{
+    struct stat status;
+    if (fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
+        if (const char* clash = clashing_file(status, streams)) {
+            write_message("standard output: output file is the same as the %s file\n", clash);
+            return 1;
+        }
+    }
+    streams.output_fd = STDOUT_FILENO;
     return 0;
 }
 
@@ -143,10 +175,8 @@ static int open_all(const run_settings& settings, open_streams& streams)
         streams.hex_known = fstat(STDIN_FILENO, &streams.hex_status) == 0 &&
                             S_ISREG(streams.hex_status.st_mode);
     }
-    if (!settings.output_name) {
-        streams.output_fd = STDOUT_FILENO;
-        return 0;
-    }
+    if (!settings.output_name)
+        return take_standard_output(streams);
     return open_output(settings, streams);
 }
 
@@ -154,7 +184,8 @@ static int open_all(const run_settings& settings, open_streams& streams)
 static int close_after_success(const run_settings& settings, output_stream& output)
 {
     if (!settings.output_name) {
-        if (flush_output(output))
+        // some file systems report a lost write only at the close
+        if (flush_output(output) && close(output.fd) == 0)
             return 0;
         write_message("Error writing output file.\n");
         return 3;

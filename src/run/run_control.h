@@ -3,7 +3,7 @@
 #pragma once
 
 #include "run/command_line.h"
-#include "run/streams.h"
+#include "io/streams.h"
 
 namespace mendle {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "run/fatal_stop.h"
+#include "io/fatal_stop.h"
 #include "tape/tape_header.h"
 
 namespace mendle {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "hex/image_writer.h"
+#include "image/image_writer.h"
 
 namespace mendle {
 

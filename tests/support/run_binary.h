@@ -73,6 +73,8 @@ struct run_options {
     std::string stdout_path;  // empty: a file in the scratch folder
     bool stdout_closed = false;
     bool stdout_to_pipe = false;  // read as it comes, keeping 16 bytes at each end
+    bool stdout_append = false;   // stdout_path opened for appending, not emptied
+    std::vector<std::string> environment;  // NAME=value, added for the child
 };
 
 // Runs mendle with the arguments, inside dir.
@@ -98,7 +100,9 @@ inline run_result run_mendle_binary(const scratch_dir& dir, const std::vector<st
         int in = options.stdin_from == stdin_kind::pipe ? pipe_fds[0]
                                                          : open(stdin_file.c_str(), O_RDONLY);
         int out = open(options.stdout_path.empty() ? out_path.c_str() : options.stdout_path.c_str(),
-                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                       O_WRONLY | O_CREAT | (options.stdout_append ? O_APPEND : O_TRUNC), 0644);
+        for (const std::string& setting : options.environment)
+            putenv(const_cast<char*>(setting.c_str()));
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(in, 0);
         dup2(options.stdout_to_pipe ? out_pipe[1] : out, 1);

@@ -5,7 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "run/fatal_stop.h"
+#include "io/fatal_stop.h"
 #include "run/run_control.h"
 
 namespace test {

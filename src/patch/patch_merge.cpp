@@ -1,17 +1,18 @@
-#include "hex/patch_merge.h"
+#include "patch/patch_merge.h"
 
 #include <algorithm>
 
-#include "run/fatal_stop.h"
+#include "io/fatal_stop.h"
 
 namespace mendle {
 
-void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address)
+void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address,
+               const record_limit& limit)
 {
     input_stream& input = *writer.input;
     uint16_t position = base_address;
+    uint64_t room = limit.room;  // counts bytes, not addresses, so it never wraps
     unsigned char record_data[255];
-    reader.record_number = 0;
 
     for (;;) {
         record_header record = read_record_header(reader);
@@ -20,17 +21,26 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address)
             break;
         }
 
-        // The gap up to the record: input bytes while there are any,
-        // zeros past the end of the input.
-        if (position < record.address) {
-            uint16_t gap = static_cast<uint16_t>(record.address - position);
-            uint64_t copied = copy_image_bytes(writer, gap);
-            put_image_zeros(writer, gap - copied);
-            position = record.address;
-        }
         if (position > record.address)
             stop_run(1, "Line %ld: Records out of sequence at %x > %x\n",
                      reader.record_number, record.address, position);
+        uint16_t gap = static_cast<uint16_t>(record.address - position);
+        if (uint64_t{gap} + record.length > room)
+            stop_run(1, "Line %ld: Record past the end of %s at %x\n", reader.record_number,
+                     limit.end_name, record.address);
+        if (room != UINT64_MAX)
+            room -= gap + record.length;
+
+        // The gap up to the record: input bytes while there are any,
+        // zeros past the end of the input.
+        if (gap > 0) {
+            uint64_t copied = copy_image_bytes(writer, gap);
+            if (copied < gap) {
+                image_input_ended(writer);
+                put_image_zeros(writer, gap - copied);
+            }
+            position = record.address;
+        }
 
         // Each data byte replaces one input byte, read before the byte is
         // decoded. Runs that cannot fail (input bytes and whole digit pairs
@@ -43,7 +53,8 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address)
                 input.next += run;
                 i += static_cast<unsigned>(run);
             } else {
-                read_input_byte(input);
+                if (read_input_byte(input) < 0)
+                    image_input_ended(writer);
                 record_data[i++] = read_hex_byte(reader.text);
             }
         }

@@ -1,9 +1,9 @@
-#include "run/streams.h"
+#include "io/streams.h"
 
 #include <cerrno>
 #include <unistd.h>
 
-#include "run/fatal_stop.h"
+#include "io/fatal_stop.h"
 
 namespace mendle {
 

@@ -1,4 +1,4 @@
-#include "tape/checksum_tracker.h"
+#include "image/checksum_tracker.h"
 
 #include <cstdint>
 

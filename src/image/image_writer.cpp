@@ -1,4 +1,4 @@
-#include "hex/image_writer.h"
+#include "image/image_writer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "run/fatal_stop.h"
+#include "io/fatal_stop.h"
 
 namespace mendle {
 
@@ -87,31 +87,34 @@ void put_image_zeros(image_writer& writer, uint64_t count)
     }
 }
 
+void image_input_ended(const image_writer& writer)
+{
+    if (writer.early_end_message)
+        stop_run(3, "%s", writer.early_end_message);
+}
+
 static bool is_regular_file(int fd)
 {
     struct stat status;
     return fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// Lets the kernel copy between two regular files. False when it cannot
-// (another file system, an old kernel, a file it will not do): the
-// caller goes on with reads and writes from where this stopped.
-static bool copy_in_kernel(input_stream& in, output_stream& out)
+// Lets the kernel copy between two regular files, as far as it will. It
+// may stop anywhere (another file system, an old kernel, a file it will
+// not do, a 0 that is not the end): the caller goes on with reads and
+// writes from there, and they find the real end.
+static void copy_in_kernel(input_stream& in, output_stream& out)
 {
     if (out.capture || !is_regular_file(in.fd) || !is_regular_file(out.fd))
-        return false;
+        return;
     // as much as one call can take: the kernel copies in its own pieces
     const size_t copy_limit = SSIZE_MAX >> 30 << 30;
     for (;;) {
         ssize_t copied = copy_file_range(in.fd, nullptr, out.fd, nullptr, copy_limit, 0);
         if (copied > 0)
             continue;
-        if (copied == 0) {
-            in.ended = true;
-            return true;
-        }
-        if (errno != EINTR)
-            return false;
+        if (copied == 0 || errno != EINTR)
+            return;  // a 0 is not proof of the end on every file: a read confirms it
     }
 }
 
@@ -120,8 +123,10 @@ void copy_rest_of_image(image_writer& writer)
     input_stream& in = *writer.input;
     while (writer.tape_mode && writer.tracker.tape_armed) {
         uint64_t wanted = bytes_before_checksum(writer.tracker);
-        if (copy_image_bytes(writer, wanted) < wanted)
+        if (copy_image_bytes(writer, wanted) < wanted) {
+            image_input_ended(writer);
             return;  // the input ended inside the block
+        }
     }
     // Untracked from here on: plain copying, in whole buffers. What is
     // left when the input turns out to end here waits for the close.
@@ -132,8 +137,7 @@ void copy_rest_of_image(image_writer& writer)
     if (!write_output_direct(*writer.out, in.next, static_cast<size_t>(in.end - in.next)))
         stop_on_write_error();
     in.next = in.end;
-    if (copy_in_kernel(in, *writer.out))
-        return;
+    copy_in_kernel(in, *writer.out);
     while (refill_input(in)) {
         if (!write_output_direct(*writer.out, in.next, static_cast<size_t>(in.end - in.next)))
             stop_on_write_error();

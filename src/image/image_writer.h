@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "run/streams.h"
-#include "tape/checksum_tracker.h"
+#include "io/streams.h"
+#include "image/checksum_tracker.h"
 
 namespace mendle {
 
@@ -15,6 +15,10 @@ struct image_writer {
     input_stream* input = nullptr;  // the tracker drops the old checksum from it
     bool tape_mode = false;
     tape_tracker tracker;
+    // Set for images that must not end early: the input ending where an
+    // image byte is needed stops the run with this, status 3. Otherwise
+    // the image is extended with zeros.
+    const char* early_end_message = nullptr;
 };
 
 [[noreturn]] void stop_on_write_error();
@@ -43,6 +47,10 @@ inline void put_image_byte(image_writer& writer, unsigned value)
 uint64_t copy_image_bytes(image_writer& writer, uint64_t count);
 
 void put_image_zeros(image_writer& writer, uint64_t count);
+
+// The input ended where an image byte was needed: a fatal stop for an
+// image that must not end early, nothing otherwise.
+void image_input_ended(const image_writer& writer);
 
 // Copies the rest of the input as image bytes.
 void copy_rest_of_image(image_writer& writer);

@@ -1,4 +1,4 @@
-#include "run/fatal_stop.h"
+#include "io/fatal_stop.h"
 
 #include <cerrno>
 #include <cstdarg>

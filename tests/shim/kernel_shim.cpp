@@ -1,0 +1,38 @@
+// Preloaded into the binary by fault tests to make kernel calls misbehave
+// the way some kernels and file systems do. Each fault is asked for by an
+// environment variable; without them every call goes through unchanged.
+#include <cerrno>
+#include <cstdlib>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+static bool fault_wanted(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value == '1';
+}
+
+extern "C" ssize_t copy_file_range(int in_fd, off64_t* in_offset, int out_fd, off64_t* out_offset,
+                                   size_t length, unsigned int flags)
+{
+    // MENDLE_SHIM_COPY_ZERO: the first call copies nothing and says 0, as
+    // older kernels do for files under /proc that still hold data
+    static bool zero_given = false;
+    if (fault_wanted("MENDLE_SHIM_COPY_ZERO") && !zero_given) {
+        zero_given = true;
+        return 0;
+    }
+    return syscall(SYS_copy_file_range, in_fd, in_offset, out_fd, out_offset, length, flags);
+}
+
+extern "C" int close(int fd)
+{
+    // MENDLE_SHIM_CLOSE_STDOUT: closing standard output reports a lost
+    // write, as NFS can
+    if (fd == STDOUT_FILENO && fault_wanted("MENDLE_SHIM_CLOSE_STDOUT")) {
+        syscall(SYS_close, fd);
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_close, fd));
+}
