@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/hex_builder.h"
 #include "support/run_binary.h"
 #include "support/tape_builder.h"
 
@@ -116,4 +117,40 @@ TEST(TapeEndToEnd, PatchesATapeMadeByAnAssembler)
     const std::string listing = command_output(in_dir + "tzxlist new.tap");
     EXPECT_EQ(count_of(listing, "(PASS)"), 4u) << listing;
     EXPECT_EQ(count_of(listing, "(FAIL)"), 0u) << listing;
+}
+
+// tapeconv turns pasmo's .tap into a .tzx; patched with -tzx it must read
+// back clean in tzxlist, and convert back to the .tap patched with -tap.
+TEST(TapeEndToEnd, PatchesATzxMadeByTapeconv)
+{
+    if (!have_tool("pasmo") || !have_tool("tapeconv") || !have_tool("tzxlist"))
+        GTEST_SKIP() << "pasmo, tapeconv or tzxlist is not installed (Debian pasmo, fuse-emulator-utils)";
+    scratch_dir dir;
+    write_file(dir / "prog.asm",
+               "\torg 0x8000\n"
+               "start:\tld a,2\n"
+               "\tout (0xFE),a\n"
+               "\tret\n"
+               "\tdefb 1,2,3,4,5,6,7,8\n"
+               "\tend start\n");
+    std::string in_dir = "cd '" + dir.path.string() + "' && ";
+    ASSERT_EQ(std::system((in_dir + "pasmo --tapbas prog.asm prog.tap && tapeconv prog.tap prog.tzx").c_str()), 0);
+    write_file(dir / "p.hex", hex_record(0x8001, {0x05}) + hex_record(0x800B, {0xAA, 0xBB}) + end_record());
+
+    for (const char* kind : {"-tzx", "-tap"}) {  // -tap takes a .TZX file as one
+        run_result result = run_mendle_binary(dir, {kind, "prog.tzx", "new.tzx", "p.hex"});
+        ASSERT_EQ(result.status, 0) << kind << result.err;
+        EXPECT_EQ(result.err, "Program: loader    \nBytes:   prog.tap  \n") << kind;
+        const std::string listing = command_output(in_dir + "tzxlist new.tzx");
+        EXPECT_EQ(count_of(listing, "(PASS)"), 4u) << listing;
+        EXPECT_EQ(count_of(listing, "(FAIL)"), 0u) << listing;
+    }
+    const std::string tzx = read_file(dir / "prog.tzx"), patched = read_file(dir / "new.tzx");
+    ASSERT_EQ(patched.size(), tzx.size());
+    EXPECT_EQ(patched[tzx.size() - 13], 0x05);
+    EXPECT_EQ(patched.substr(tzx.size() - 3, 2), "\xAA\xBB");
+
+    ASSERT_EQ(run_mendle_binary(dir, {"-tap", "prog.tap", "new.tap", "p.hex"}).status, 0);
+    ASSERT_EQ(std::system((in_dir + "tapeconv new.tzx back.tap").c_str()), 0);
+    EXPECT_TRUE(read_file(dir / "back.tap") == read_file(dir / "new.tap"));
 }

@@ -9,6 +9,7 @@ void attach_hex_reader(hex_reader& reader, input_stream& source)
     reader.text = hex_text{};
     reader.text.source = &source;
     reader.record_number = 0;
+    reader.header_ahead = false;
 }
 
 void next_record_mark(hex_reader& reader)
@@ -21,6 +22,10 @@ void next_record_mark(hex_reader& reader)
 
 record_header read_record_header(hex_reader& reader)
 {
+    if (reader.header_ahead) {
+        reader.header_ahead = false;
+        return reader.ahead;
+    }
     next_record_mark(reader);
     unsigned char bytes[4];  // length, address high and low, type
     for (size_t done = read_hex_run(reader.text, bytes, 4); done < 4; ++done)
@@ -33,6 +38,13 @@ record_header read_record_header(hex_reader& reader)
         stop_run(1, "Line %ld: Funny record type %d\n", reader.record_number, header.type);
     header.is_end = header.type == 1 || header.length == 0;
     return header;
+}
+
+record_header peek_record_header(hex_reader& reader)
+{
+    reader.ahead = read_record_header(reader);
+    reader.header_ahead = true;
+    return reader.ahead;
 }
 
 void verify_checksum(hex_reader& reader)

@@ -8,16 +8,18 @@
 
 namespace mendle {
 
-struct hex_reader {
-    hex_text text;
-    long record_number = 0;  // records read so far, quoted as "Line %d"
-};
-
 struct record_header {
     uint8_t length;
     uint16_t address;
     uint8_t type;
     bool is_end;  // type 1, or type 0 with no data
+};
+
+struct hex_reader {
+    hex_text text;
+    long record_number = 0;  // records read so far, quoted as "Line %d"
+    bool header_ahead = false;  // peek_record_header read the next one
+    record_header ahead{};
 };
 
 void attach_hex_reader(hex_reader& reader, input_stream& source);
@@ -28,6 +30,10 @@ void next_record_mark(hex_reader& reader);
 
 // next_record_mark, the four header bytes and the type check.
 record_header read_record_header(hex_reader& reader);
+
+// Reads the next header as read_record_header does, and keeps it for
+// that call to return.
+record_header peek_record_header(hex_reader& reader);
 
 // Reads the checksum byte; the record must then add up to 0.
 void verify_checksum(hex_reader& reader);

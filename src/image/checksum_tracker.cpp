@@ -4,7 +4,7 @@
 
 namespace mendle {
 
-void arm_tracker(tape_tracker& tracker, uint16_t block_length)
+void arm_tracker(tape_tracker& tracker, uint32_t block_length)
 {
     tracker.tape_remaining = block_length;
     tracker.tape_armed = block_length >= 2;
@@ -28,7 +28,7 @@ bool track_bytes(tape_tracker& tracker, const unsigned char* bytes, size_t count
     for (size_t i = 0; i < count; ++i)
         sum ^= bytes[i];
     tracker.tape_sum = sum;
-    tracker.tape_remaining = static_cast<uint16_t>(tracker.tape_remaining - count);
+    tracker.tape_remaining = static_cast<uint32_t>(tracker.tape_remaining - count);
     if (tracker.tape_remaining != 1)
         return false;
     tracker.tape_armed = false;

@@ -9,7 +9,7 @@
 namespace mendle {
 
 struct tape_tracker {
-    uint16_t tape_remaining = 0;
+    uint32_t tape_remaining = 0;  // a .TZX block may be longer than 64 KiB
     bool tape_armed = false;
     uint8_t tape_sum = 0;
 };
@@ -17,7 +17,7 @@ struct tape_tracker {
 // Arms the tracker for a block of the given length word. The sum starts
 // afresh here: a damaged block further up the tape must not leak into
 // this block's checksum.
-void arm_tracker(tape_tracker& tracker, uint16_t block_length);
+void arm_tracker(tape_tracker& tracker, uint32_t block_length);
 
 // How many tracked bytes may pass before the checksum is due; a caller
 // that copies spans cuts them here.

@@ -43,7 +43,8 @@ void put_image_bytes(image_writer& writer, const unsigned char* bytes, size_t co
         bytes += span;
         count -= span;
         if (checksum_due) {
-            read_input_byte(*writer.input);  // the old checksum, if any is left
+            if (read_input_byte(*writer.input) < 0)  // the old checksum
+                image_input_ended(writer);
             put_byte(writer, writer.tracker.tape_sum);
         }
     }

@@ -1,6 +1,7 @@
 #include "io/streams.h"
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 #include "io/fatal_stop.h"
@@ -59,6 +60,30 @@ bool refill_input(input_stream& in)
         if (errno != EINTR)
             stop_run(3, "%s", in.read_error_message);
     }
+}
+
+size_t fill_input(input_stream& in, size_t count)
+{
+    size_t held = static_cast<size_t>(in.end - in.next);
+    if (held >= count || in.ended || in.fd < 0)
+        return held;
+    unsigned char* start = in.buffer.get();
+    std::memmove(start, in.next, held);
+    in.next = start;
+    in.end = start + held;
+    while (held < count) {
+        ssize_t got = read(in.fd, start + held, stream_buffer_size - held);
+        if (got > 0) {
+            held += static_cast<size_t>(got);
+            in.end = start + held;
+        } else if (got == 0) {
+            in.ended = true;
+            break;
+        } else if (errno != EINTR) {
+            stop_run(3, "%s", in.read_error_message);
+        }
+    }
+    return held;
 }
 
 bool write_output_direct(output_stream& out, const unsigned char* bytes, size_t count)

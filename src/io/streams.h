@@ -50,6 +50,10 @@ inline int read_input_byte(input_stream& in)
     return *in.next++;
 }
 
+// Reads until count bytes (at most stream_buffer_size) are buffered or
+// the input ends; returns how many are buffered. Nothing is consumed.
+size_t fill_input(input_stream& in, size_t count);
+
 // Writes out what is buffered; false with errno set when that fails.
 bool flush_output(output_stream& out);
 

@@ -62,6 +62,10 @@ bool read_command_line(int argc, const char* const* argv, run_settings& settings
                 settings.base_address = 0x0100;
             if (same_option("-tap", argument))
                 settings.kind = image_kind::tap;
+            if (same_option("-tzx", argument))
+                settings.kind = image_kind::tzx;
+            if (same_option("-find", argument))
+                settings.find_code_block = true;
             if (argument.size() >= 2 && (argument[1] == 'b' || argument[1] == 'B'))
                 read_base_address(argument.substr(2), settings.base_address);
         } else if (!settings.input_name) {

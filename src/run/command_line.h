@@ -8,11 +8,12 @@ namespace mendle {
 
 // What the input image is; each kind has its own walk before and around
 // the merge.
-enum class image_kind { plain, tap };
+enum class image_kind { plain, tap, tzx };
 
 struct run_settings {
     uint16_t base_address = 0x8000;
     image_kind kind = image_kind::plain;
+    bool find_code_block = false;  // -find: the tape block that the first record loads into
     const char* input_name = nullptr;
     const char* output_name = nullptr;  // none: standard output
     const char* hex_name = nullptr;     // none: standard input

@@ -9,6 +9,7 @@
 #include "patch/patch_merge.h"
 #include "io/fatal_stop.h"
 #include "tape/block_locator.h"
+#include "tape/tzx_walker.h"
 
 namespace mendle {
 
@@ -34,16 +35,48 @@ void report_file_error(const char* name)
 }
 
 // Everything a kind adds before and around the merge is chosen here.
+// With -find the first record's header is read ahead: its address picks
+// the code block. An end record first leaves the choice as it is.
+static code_block_choice choose_code_block(const run_settings& settings, hex_reader& reader)
+{
+    code_block_choice choice;
+    if (settings.find_code_block) {
+        record_header first = peek_record_header(reader);
+        choice.by_address = !first.is_end;
+        choice.address = first.address;
+    }
+    return choice;
+}
+
+static void patch_tzx(const code_block_choice& choice, uint16_t base_address, hex_reader& reader,
+                      image_writer& writer)
+{
+    writer.tape_mode = true;
+    tzx_code_block block = find_tzx_code_block(writer, choice);
+    writer.early_end_message = "Premature EOF on .TZX file\n";
+    record_limit limit{block.data_bytes, "the code block"};
+    run_merge(reader, writer, choice.by_address ? block.load_address : base_address, limit);
+}
+
 static void patch_by_kind(const run_settings& settings, hex_reader& reader, image_writer& writer)
 {
     switch (settings.kind) {
     case image_kind::plain:
         run_merge(reader, writer, settings.base_address);
         break;
-    case image_kind::tap:
+    case image_kind::tap: {
+        code_block_choice choice = choose_code_block(settings, reader);
+        if (starts_as_tzx(*writer.input)) {
+            patch_tzx(choice, settings.base_address, reader, writer);
+            break;
+        }
         writer.tape_mode = true;
-        find_bytes_block(writer);
-        run_merge(reader, writer, settings.base_address);
+        uint16_t load_address = find_bytes_block(writer, choice);
+        run_merge(reader, writer, choice.by_address ? load_address : settings.base_address);
+        break;
+    }
+    case image_kind::tzx:
+        patch_tzx(choose_code_block(settings, reader), settings.base_address, reader, writer);
         break;
     }
 }

@@ -48,10 +48,12 @@ static void read_header_block(input_stream& in, unsigned char* block)
     }
 }
 
-void find_bytes_block(image_writer& writer)
+uint16_t find_bytes_block(image_writer& writer, const code_block_choice& choice)
 {
     unsigned char tape_header[tape_header_size];
     for (;;) {
+        if (choice.by_address && input_available(*writer.input) == 0)
+            stop_run(1, "No code block loads at %x on .TAP file\n", choice.address);
         uint16_t length = copy_tape_word(writer);
         if (length != tape_header_size) {
             copy_input_bytes(writer, length);
@@ -59,11 +61,8 @@ void find_bytes_block(image_writer& writer)
         }
         read_header_block(*writer.input, tape_header);
         put_image_bytes(writer, tape_header, tape_header_size);
-        char line[32];
-        size_t line_length = header_listing(tape_header, line);
-        if (line_length > 0)
-            write_message("%.*s", static_cast<int>(line_length), line);
-        if (is_bytes_header(tape_header))
+        list_header(tape_header);
+        if (header_selects(tape_header, choice))
             break;
     }
 
@@ -72,6 +71,7 @@ void find_bytes_block(image_writer& writer)
     if (flag < 0)
         stop_on_short_tape();
     put_image_byte(writer, static_cast<unsigned>(flag));
+    return header_start(tape_header);
 }
 
 }  // namespace mendle

@@ -1,16 +1,18 @@
 // The tape walker: copies the leading blocks of a .TAP image, lists the
 // headers it passes and arms the checksum tracker on the data block that
-// follows the first Bytes header.
+// follows the chosen Bytes header.
 #pragma once
 
 #include <cstdint>
 
 #include "image/image_writer.h"
+#include "tape/tape_header.h"
 
 namespace mendle {
 
-// Leaves the input just past that block's flag byte.
-void find_bytes_block(image_writer& writer);
+// Leaves the input just past that block's flag byte; returns where the
+// chosen header says the block loads.
+uint16_t find_bytes_block(image_writer& writer, const code_block_choice& choice);
 
 uint16_t copy_tape_word(image_writer& writer);
 

@@ -3,11 +3,32 @@
 #include <cstdio>
 #include <cstring>
 
+#include "io/fatal_stop.h"
+
 namespace mendle {
 
 bool is_bytes_header(const unsigned char* block)
 {
     return block[0] == 0x00 && block[1] == 3;
+}
+
+bool header_selects(const unsigned char* block, const code_block_choice& choice)
+{
+    if (!is_bytes_header(block))
+        return false;
+    if (!choice.by_address)
+        return true;
+    uint32_t start = header_start(block);
+    uint32_t length = tape_word(block[12], block[13]);  // start + length may pass 0xFFFF
+    return start <= choice.address && choice.address < start + length;
+}
+
+void list_header(const unsigned char* block)
+{
+    char line[32];
+    size_t line_length = header_listing(block, line);
+    if (line_length > 0)
+        write_message("%.*s", static_cast<int>(line_length), line);
 }
 
 size_t header_listing(const unsigned char* block, char* line)

@@ -16,6 +16,24 @@ inline uint16_t tape_word(unsigned char first, unsigned char second)
 // A header block whose type is Bytes: the block after it is patched.
 bool is_bytes_header(const unsigned char* block);
 
+// Which Bytes header picks the code block behind it: the first one, or
+// (-find) the first whose load range holds the address.
+struct code_block_choice {
+    bool by_address = false;
+    uint16_t address = 0;
+};
+
+// Bytes 14-15 of a header: where its block loads.
+inline uint16_t header_start(const unsigned char* block)
+{
+    return tape_word(block[14], block[15]);
+}
+
+bool header_selects(const unsigned char* block, const code_block_choice& choice);
+
+// The header listing on standard error, if the block has one.
+void list_header(const unsigned char* block);
+
 // The listing line for a header block ("Program: name      \n" and the
 // like), or 0 for blocks that are not listed. line holds 32 bytes.
 size_t header_listing(const unsigned char* block, char* line);
