@@ -19,6 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string image(reinterpret_cast<const char*>(data) + 4, image_length);
     std::string hex(reinterpret_cast<const char*>(data) + 4 + image_length, size - 4 - image_length);
 
+    // the .TZX model takes only valid patches; the tzx target covers it
+    if (settings.kind == mendle::image_kind::tap && oracle::starts_as_tzx(image))
+        return 0;
     oracle::outcome core = fuzz::run_core(settings, image, hex);
     oracle::outcome model = settings.kind == mendle::image_kind::tap
                                 ? oracle::patch_tape(image, hex, settings.base_address)

@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/hex_builder.h"
 #include "support/tape_builder.h"
+#include "support/tzx_builder.h"
 
 using namespace test;
 namespace fs = std::filesystem;
@@ -27,13 +30,14 @@ static std::string hex_seed(unsigned base, bool tape, const std::string& image, 
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_seed_corpus hex-folder tape-folder\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: make_seed_corpus hex-folder tape-folder tzx-folder\n");
         return 1;
     }
-    fs::path hex_folder = argv[1], tape_folder = argv[2];
+    fs::path hex_folder = argv[1], tape_folder = argv[2], tzx_folder = argv[3];
     fs::create_directories(hex_folder);
     fs::create_directories(tape_folder);
+    fs::create_directories(tzx_folder);
 
     const std::string image(64, 'i');
     for (unsigned length = 0; length <= 255; ++length)
@@ -66,5 +70,24 @@ int main(int argc, char** argv)
     }
     write_seed(tape_folder, "damaged", std::string(1, '\1') + tape_header(0, "x").substr(0, 20) + "Z" +
                                            tape_header(3, "code") + tape_block(0xFF, counting(40)));
+
+    // the tzx target adds the signature itself; its first byte picks the patch
+    const std::string content = tap_content(tape_block(0xFF, counting(20)));
+    const std::vector<std::pair<std::string, std::string>> code_blocks = {
+        {"standard", tzx_standard(content)}, {"turbo", tzx_turbo(content)}, {"pure", tzx_pure_data(content)},
+        {"turbo-6", tzx_turbo(content, 6)}, {"short", tzx_standard("\xFF")},
+        {"pulses", tzx_block(0x12, "abcd") + tzx_block(0x13, "\x01\x10\x20") + tzx_standard(content)},
+    };
+    for (const auto& [name, block] : code_blocks)
+        for (unsigned patch : {1u, 3u, 0x81u, 0x87u})
+            write_seed(tzx_folder, name + "-" + std::to_string(patch),
+                       std::string(1, static_cast<char>(patch)) + tzx_header(0, "loader") +
+                           tzx_header(3, "screen", 6912, 0x4000) + tzx_data(counting(30)) +
+                           tzx_header(3, "code", 20, 0x8000) + block + tzx_data(counting(9)));
+    std::string others;
+    for (unsigned id : {0x20u, 0x21u, 0x22u, 0x24u, 0x26u, 0x28u, 0x2Au, 0x30u, 0x31u, 0x32u, 0x33u, 0x35u,
+                        0x40u, 0x5Au, 0x4Bu, 0x16u})
+        others += tzx_block(id, std::string(24, '\x01'));
+    write_seed(tzx_folder, "others", std::string(1, '\1') + others);
     return 0;
 }

@@ -3,7 +3,9 @@
 // afterwards. It answers what the streaming core must print and write.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -59,7 +61,10 @@ inline int digit(int c)
     return -1;
 }
 
-inline records read_records(const std::string& hex, uint16_t base)
+// room: the image bytes records may reach, counted from the base
+// address; end_name names what a record past them runs past.
+inline records read_records(const std::string& hex, uint16_t base, uint64_t room = UINT64_MAX,
+                            const char* end_name = "")
 {
     const std::string text = visible_text(hex);
     records result;
@@ -120,17 +125,21 @@ inline records read_records(const std::string& hex, uint16_t base)
             return result;
         }
         uint16_t address = static_cast<uint16_t>(high * 256 + low);
-        if (position < address) {
-            offset += static_cast<uint16_t>(address - position);
-            position = address;
-        }
-        result.written = offset;
         if (position > address) {
             result.status = 1;
             result.message = "Line " + std::to_string(number) + ": Records out of sequence at " +
                              format("%lx > %lx\n", address, position);
             return result;
         }
+        if (offset + static_cast<uint16_t>(address - position) + length > room) {
+            result.status = 1;
+            result.message = "Line " + std::to_string(number) + ": Record past the end of " + end_name +
+                             format(" at %lx\n", address);
+            return result;
+        }
+        offset += static_cast<uint16_t>(address - position);
+        position = address;
+        result.written = offset;
         placement record{offset, {}};
         for (unsigned i = 0; i < length && !bad; ++i)
             record.data += static_cast<char>(byte());
@@ -184,8 +193,19 @@ inline outcome patch_flat(const std::string& image, const std::string& hex, uint
     return result;
 }
 
+inline outcome patch_tzx(const std::string& tape, const std::string& hex, uint16_t base,
+                         std::optional<uint16_t> find_address = std::nullopt);
+
+inline bool starts_as_tzx(const std::string& tape)
+{
+    return tape.compare(0, 8, "ZXTape!\x1A") == 0;
+}
+
+// A .TAP tape; one that starts as a .TZX file is walked as one.
 inline outcome patch_tape(const std::string& tape, const std::string& hex, uint16_t base)
 {
+    if (starts_as_tzx(tape))
+        return patch_tzx(tape, hex, base);
     outcome result;
     size_t at = 0;
     auto stop = [&](int status, const char* message, size_t written) {
@@ -260,6 +280,169 @@ inline outcome patch_tape(const std::string& tape, const std::string& hex, uint1
     result.status = r.status;
     result.messages += r.message;
     result.output = leading + merged;
+    return result;
+}
+
+inline const char* tzx_id_message(unsigned id)
+{
+    static char text[64];
+    std::snprintf(text, sizeof text, "Unsupported block %02X on .TZX file\n", id);
+    return text;
+}
+
+// A .TZX tape, walked over the whole file in memory. Patches must be
+// valid hex text apart from a missing end record: a bad digit inside a
+// record's data is not modelled against the end of the input.
+// find_address: the first record's address under -find, if it has one.
+inline outcome patch_tzx(const std::string& tape, const std::string& hex, uint16_t base,
+                         std::optional<uint16_t> find_address)
+{
+    outcome result;
+    const char* premature = "Premature EOF on .TZX file\n";
+    auto stop = [&](int status, const std::string& message, size_t written) {
+        result.status = status;
+        result.messages += message;
+        result.output = tape.substr(0, written);
+        return result;
+    };
+    auto byte_at = [&](size_t i) { return static_cast<unsigned char>(tape[i]); };
+    auto number = [&](size_t at, size_t size) {
+        uint64_t value = 0;
+        for (size_t i = size; i > 0; --i)
+            value = value * 256 + byte_at(at + i - 1);
+        return value;
+    };
+    const char signature[] = "ZXTape!\x1A";
+    for (size_t i = 0; i < 10; ++i) {
+        if (i >= tape.size())
+            return stop(3, premature, 0);
+        if (i < 8 && tape[i] != signature[i])
+            return stop(1, "Not a .TZX file\n", 0);
+    }
+    size_t at = 10;
+    bool chosen = false;
+    uint16_t load_address = 0;
+    size_t leading = 0;     // the bytes ahead of the merge
+    uint64_t data_bytes = 0;
+    bool armed = false;
+    for (;;) {
+        if (at >= tape.size()) {
+            if (find_address)
+                return stop(1, format("No code block loads at %lx on .TZX file\n", *find_address), at);
+            return stop(3, premature, at);
+        }
+        unsigned id = byte_at(at);
+        if (id == 0x16 || id == 0x17)
+            return stop(1, tzx_id_message(id), at);
+        // offset, size, scale, fixed: as the format lays them out
+        struct rule { size_t offset, size, scale, fixed; } r{0, 4, 1, 4};
+        switch (id) {
+        case 0x10: r = {2, 2, 1, 4}; break;
+        case 0x11: r = {15, 3, 1, 18}; break;
+        case 0x13: r = {0, 1, 2, 1}; break;
+        case 0x14: r = {7, 3, 1, 10}; break;
+        case 0x15: r = {5, 3, 1, 8}; break;
+        case 0x21: case 0x30: r = {0, 1, 1, 1}; break;
+        case 0x26: r = {0, 2, 2, 2}; break;
+        case 0x28: case 0x32: r = {0, 2, 1, 2}; break;
+        case 0x31: r = {1, 1, 1, 2}; break;
+        case 0x33: r = {0, 1, 3, 1}; break;
+        case 0x35: r = {16, 4, 1, 20}; break;
+        case 0x40: r = {1, 3, 1, 4}; break;
+        case 0x12: case 0x2A: r = {0, 0, 1, 4}; break;
+        case 0x20: case 0x23: case 0x24: r = {0, 0, 1, 2}; break;
+        case 0x22: case 0x25: case 0x27: r = {0, 0, 1, 0}; break;
+        case 0x2B: r = {0, 0, 1, 5}; break;
+        case 0x34: r = {0, 0, 1, 8}; break;
+        case 0x5A: r = {0, 0, 1, 9}; break;
+        default: break;
+        }
+        size_t known = r.size == 0 ? 0 : std::max(r.fixed, r.offset + r.size);
+        size_t body = at + 1;
+        if (body + known > tape.size())
+            return stop(3, premature, at);
+        uint64_t content = (r.size == 0 ? 0 : number(body + r.offset, r.size)) * r.scale + r.fixed - known;
+        bool data = id == 0x10 || id == 0x11 || id == 0x14;
+        bool whole = !(id == 0x11 && byte_at(body + 12) != 8) && !(id == 0x14 && byte_at(body + 4) != 8);
+        size_t start = body + known;
+        if (chosen && (data || id == 0x15 || id == 0x18 || id == 0x19)) {
+            if (!data || !whole)
+                return stop(1, tzx_id_message(id), at);
+            if (content < 2) {
+                if (start + content > tape.size())
+                    return stop(3, premature, tape.size());
+                leading = start + static_cast<size_t>(content);
+            } else {
+                if (start >= tape.size())
+                    return stop(3, premature, start);
+                leading = start + 1;
+                data_bytes = content - 2;
+                armed = true;
+            }
+            break;
+        }
+        if (!chosen && data && whole && content == 19) {
+            if (start + 19 > tape.size())
+                return stop(3, premature, at);
+            const char* block = tape.data() + start;
+            std::string name(block + 2, 10);
+            name = name.substr(0, name.find('\0'));
+            name.resize(10, ' ');
+            unsigned char type = static_cast<unsigned char>(block[1]);
+            if (block[0] == 0 && type == 0)
+                result.messages += "Program: " + name + "\n";
+            else if (block[0] == 0 && (type == 1 || type == 2))
+                result.messages += "Array:   " + name + "\n";
+            else if (block[0] == 0 && type == 3)
+                result.messages += "Bytes:   " + name + "\n";
+            uint32_t from = static_cast<unsigned char>(block[14]) + 256u * static_cast<unsigned char>(block[15]);
+            uint32_t length = static_cast<unsigned char>(block[12]) + 256u * static_cast<unsigned char>(block[13]);
+            if (block[0] == 0 && type == 3 && (!find_address || (from <= *find_address && *find_address < from + length))) {
+                chosen = true;
+                load_address = static_cast<uint16_t>(from);
+            }
+            at = start + 19;
+            continue;
+        }
+        if (start + content > tape.size())
+            return stop(3, premature, tape.size());
+        at = start + static_cast<size_t>(content);
+    }
+
+    records r = read_records(hex, find_address ? load_address : base, data_bytes, "the code block");
+    const std::string input = tape.substr(leading);
+    result.messages += r.message;
+    result.status = r.status;
+    if (!armed) {
+        result.output = tape.substr(0, leading) + (r.ended ? input : "");
+        return result;
+    }
+    // The first byte of the block missing from the input stops the run
+    // where the merge needs it: in a gap or the final copy at that byte,
+    // in a record at the record's start.
+    const uint64_t missing = input.size();
+    const bool cut = missing < data_bytes + 1;
+    std::string merged = merged_image(input.substr(0, std::min<uint64_t>(missing, data_bytes)), r);
+    // the old checksum is read as the last data byte goes out
+    const bool checksum_due = r.ended || r.written == data_bytes;
+    if (cut && (checksum_due || missing < r.written)) {
+        uint64_t written = missing;
+        for (const placement& p : r.placed)
+            if (missing >= p.offset && missing < p.offset + p.data.size())
+                written = p.offset;
+        result.status = 3;
+        result.messages = result.messages.substr(0, result.messages.size() - r.message.size()) + premature;
+        result.output = tape.substr(0, leading) + merged.substr(0, written);
+        return result;
+    }
+    uint8_t sum = byte_at(leading - 1);
+    for (uint64_t i = 0; i < data_bytes && i < merged.size(); ++i)
+        sum ^= static_cast<unsigned char>(merged[i]);
+    result.output = tape.substr(0, leading) + merged.substr(0, r.ended ? data_bytes : r.written);
+    if (checksum_due)
+        result.output += static_cast<char>(sum);
+    if (r.ended)
+        result.output += input.substr(data_bytes + 1);
     return result;
 }
 

@@ -11,10 +11,11 @@ cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Rel
     -DMENDLE_TESTS=OFF -DMENDLE_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-"$build/fuzz/make_seed_corpus" "$build/corpus/hex_text_fuzz" "$build/corpus/tape_fuzz"
+"$build/fuzz/make_seed_corpus" "$build/corpus/hex_text_fuzz" "$build/corpus/tape_fuzz" "$build/corpus/tzx_fuzz"
 mkdir -p "$build/artifacts"
 pids=()
-for target in hex_text_fuzz tape_fuzz; do
+targets=(hex_text_fuzz tape_fuzz tzx_fuzz)
+for target in "${targets[@]}"; do
     "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$build/artifacts/$target-" "$build/corpus/$target" \
         >"$build/$target.log" 2>&1 &
@@ -22,7 +23,7 @@ for target in hex_text_fuzz tape_fuzz; do
 done
 status=0
 for i in "${!pids[@]}"; do
-    target=$([ "$i" = 0 ] && echo hex_text_fuzz || echo tape_fuzz)
+    target=${targets[$i]}
     if wait "${pids[$i]}"; then
         echo "$target: no findings"
     else

@@ -52,8 +52,8 @@ static void patch_tzx(const code_block_choice& choice, uint16_t base_address, he
                       image_writer& writer)
 {
     writer.tape_mode = true;
+    writer.early_end_message = "Premature EOF on .TZX file\n";  // from the code block's flag on
     tzx_code_block block = find_tzx_code_block(writer, choice);
-    writer.early_end_message = "Premature EOF on .TZX file\n";
     record_limit limit{block.data_bytes, "the code block"};
     run_merge(reader, writer, choice.by_address ? block.load_address : base_address, limit);
 }
