@@ -2,7 +2,7 @@
 // patch.hex, expected.bin (the output mendle must give, computed here
 // independently) and args (mendle's options). Deterministic.
 //
-//   make_workloads NAME FOLDER [SIZE]   NAME: w1 w2 w2-255 w2-crlf w3 w4 w5
+//   make_workloads NAME FOLDER [SIZE]   NAME: w1 w2 w2-255 w2-crlf w3 w4 w5 w6
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +98,18 @@ std::string tape_header(uint8_t type, const std::string& name, unsigned length, 
     return tape_block(0x00, data);
 }
 
+// A .TZX standard speed block around a .TAP block's content.
+std::string tzx_standard(const std::string& tap_block)
+{
+    std::string content = tap_block.substr(2);
+    std::string block = "\x10";
+    block += static_cast<char>(1000 & 0xFF);
+    block += static_cast<char>(1000 >> 8);
+    block += static_cast<char>(content.size() & 0xFF);
+    block += static_cast<char>(content.size() >> 8);
+    return block + content;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -148,6 +160,19 @@ int main(int argc, char** argv)
         expected = lead + tape_block(0xFF, patched);
         args = "-tap";
         filler = tape_block(0xFF, random_bytes(65000));
+        repeats = (size + filler.size() - 1) / filler.size();
+    } else if (name == "w6") {
+        // w4 as a .TZX file
+        std::string code = random_bytes(49152), patched = code;
+        hex = patch_range(patched, 0x8000, 0x8000 + 8192, 4096, 32) + ":00000001FF\n";
+        std::string lead = std::string("ZXTape!\x1A\x01\x14") +
+                           tzx_standard(tape_header(0, "loader", 200, 10)) +
+                           tzx_standard(tape_block(0xFF, random_bytes(200))) +
+                           tzx_standard(tape_header(3, "code", 49152, 0x8000));
+        image = lead + tzx_standard(tape_block(0xFF, code));
+        expected = lead + tzx_standard(tape_block(0xFF, patched));
+        args = "-tzx";
+        filler = tzx_standard(tape_block(0xFF, random_bytes(65000)));
         repeats = (size + filler.size() - 1) / filler.size();
     } else if (name == "w5") {
         // a tiny image and one record at the top: 65 KB of zero fill

@@ -5,7 +5,7 @@
 #
 #   bench/run_bench.sh                       the full run: 1 GiB workloads, 10 runs each
 #   MENDLE_BENCH_QUICK=1 bench/run_bench.sh  16 MiB and three runs each: a correctness smoke check
-#   MENDLE_BENCH_SIZE=268435456 ...          another size for W1 and W4
+#   MENDLE_BENCH_SIZE=268435456 ...          another size for W1, W4 and W6
 #   MENDLE_BENCH_RUNS=N ...                  N timed runs per command
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -86,7 +86,7 @@ run_workload() {  # name size-argument base
     args=$(cat args)
     floor_time=""
     case $name in
-    w1 | w4)
+    w1 | w4 | w6)
         row "$name" "cat (floor)" "cat in.bin > out.bin" "" no
         row "$name" "dd bs=128K" "dd if=in.bin of=out.bin bs=128K status=none" "" no
         row "$name" "mendle" "$mendle $args in.bin out.bin patch.hex" "" yes
@@ -96,7 +96,7 @@ run_workload() {  # name size-argument base
         row "$name" "mendle" "$mendle $args in.bin out.bin patch.hex" -N yes
         ;;
     esac
-    if [ "$name" != w4 ] && command -v srec_cat >/dev/null; then
+    if [ "$name" != w4 ] && [ "$name" != w6 ] && command -v srec_cat >/dev/null; then
         local saved=$runs
         [ "$name" = w1 ] && runs=$(( runs < 3 ? runs : 3 ))  # a minute a run at 1 GiB
         row "$name" "srec_cat" "$(srec_patch "$base")" -N yes
@@ -113,7 +113,8 @@ run_workload w2-crlf "" 0
 run_workload w3 "" 0x3FE5
 run_workload w4 "$size" 0x8000
 run_workload w5 "" 0
-rm -rf "$work"/w1 "$work"/w4
+run_workload w6 "$size" 0x8000
+rm -rf "$work"/w1 "$work"/w4 "$work"/w6
 
 echo
 echo "| workload | tool | median s | peak KiB | × floor | output |"
