@@ -86,6 +86,17 @@ size_t fill_input(input_stream& in, size_t count)
     return held;
 }
 
+void read_rest_of_input(input_stream& in, std::string& bytes, size_t limit)
+{
+    while (bytes.size() <= limit) {
+        size_t span = input_available(in);
+        if (span == 0)
+            return;
+        bytes.append(reinterpret_cast<const char*>(in.next), span);
+        in.next += span;
+    }
+}
+
 bool write_output_direct(output_stream& out, const unsigned char* bytes, size_t count)
 {
     if (!flush_output(out))

@@ -54,6 +54,10 @@ inline int read_input_byte(input_stream& in)
 // the input ends; returns how many are buffered. Nothing is consumed.
 size_t fill_input(input_stream& in, size_t count);
 
+// Appends the rest of the input to bytes, but no more than limit bytes
+// in all: reading stops once bytes is longer than limit.
+void read_rest_of_input(input_stream& in, std::string& bytes, size_t limit);
+
 // Writes out what is buffered; false with errno set when that fails.
 bool flush_output(output_stream& out);
 

@@ -64,6 +64,8 @@ bool read_command_line(int argc, const char* const* argv, run_settings& settings
                 settings.kind = image_kind::tap;
             if (same_option("-tzx", argument))
                 settings.kind = image_kind::tzx;
+            if (same_option("-z80", argument))
+                settings.kind = image_kind::z80;
             if (same_option("-find", argument))
                 settings.find_code_block = true;
             if (argument.size() >= 2 && (argument[1] == 'b' || argument[1] == 'B'))

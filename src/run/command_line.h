@@ -8,7 +8,7 @@ namespace mendle {
 
 // What the input image is; each kind has its own walk before and around
 // the merge.
-enum class image_kind { plain, tap, tzx };
+enum class image_kind { plain, tap, tzx, z80 };
 
 struct run_settings {
     uint16_t base_address = 0x8000;

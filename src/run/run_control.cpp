@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "patch/patch_merge.h"
+#include "snapshot/z80_snapshot.h"
 #include "io/fatal_stop.h"
 #include "tape/block_locator.h"
 #include "tape/tzx_walker.h"
@@ -58,6 +59,27 @@ static void patch_tzx(const code_block_choice& choice, uint16_t base_address, he
     run_merge(reader, writer, choice.by_address ? block.load_address : base_address, limit);
 }
 
+// A snapshot is read whole, and the merge runs over its RAM in memory;
+// the snapshot is written only once the whole patch has applied.
+static void patch_z80(hex_reader& reader, image_writer& writer)
+{
+    std::string file;
+    read_rest_of_input(*writer.input, file, z80_largest_file);
+    z80_snapshot snapshot = read_z80(file);
+    std::string ram = visible_ram(snapshot), patched;
+    input_stream ram_input;
+    output_stream ram_output;
+    attach_input_bytes(ram_input, ram.data(), ram.size());
+    attach_output_string(ram_output, patched);
+    image_writer ram_writer;
+    ram_writer.input = &ram_input;
+    ram_writer.out = &ram_output;
+    run_merge(reader, ram_writer, 0x4000, record_limit{ram.size(), "memory"});
+    flush_output(ram_output);
+    std::string out = write_z80(snapshot, file, patched);
+    put_bytes(writer, reinterpret_cast<const unsigned char*>(out.data()), out.size());
+}
+
 static void patch_by_kind(const run_settings& settings, hex_reader& reader, image_writer& writer)
 {
     switch (settings.kind) {
@@ -77,6 +99,9 @@ static void patch_by_kind(const run_settings& settings, hex_reader& reader, imag
     }
     case image_kind::tzx:
         patch_tzx(choose_code_block(settings, reader), settings.base_address, reader, writer);
+        break;
+    case image_kind::z80:
+        patch_z80(reader, writer);
         break;
     }
 }
