@@ -11,6 +11,7 @@
 #include "support/hex_builder.h"
 #include "support/tape_builder.h"
 #include "support/tzx_builder.h"
+#include "support/z80_builder.h"
 
 using namespace test;
 namespace fs = std::filesystem;
@@ -30,11 +31,12 @@ static std::string hex_seed(unsigned base, bool tape, const std::string& image, 
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: make_seed_corpus hex-folder tape-folder tzx-folder\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: make_seed_corpus hex-folder tape-folder tzx-folder z80-folder\n");
         return 1;
     }
-    fs::path hex_folder = argv[1], tape_folder = argv[2], tzx_folder = argv[3];
+    fs::path hex_folder = argv[1], tape_folder = argv[2], tzx_folder = argv[3], z80_folder = argv[4];
+    fs::create_directories(z80_folder);
     fs::create_directories(hex_folder);
     fs::create_directories(tape_folder);
     fs::create_directories(tzx_folder);
@@ -89,5 +91,25 @@ int main(int argc, char** argv)
                         0x40u, 0x5Au, 0x4Bu, 0x16u})
         others += tzx_block(id, std::string(24, '\x01'));
     write_seed(tzx_folder, "others", std::string(1, '\1') + others);
+
+    // the z80 target: an even first byte compresses, an odd one patches
+    std::string runs = std::string(300, 'a') + std::string(3, '\xED') + "xy" + std::string(7, '\0');
+    write_seed(z80_folder, "runs", std::string(1, '\0') + runs);
+    std::string half(16384, '\0');
+    for (size_t i = 0; i < 8192; ++i)
+        half[i] = static_cast<char>(i * 7);
+    const std::string ram = half + page_bytes(2) + half;
+    const std::vector<std::pair<std::string, std::string>> snapshots = {
+        {"v1-raw", z80_version_1(ram, false)},
+        {"v1-packed", z80_version_1(ram, true)},
+        {"v2-48k", z80_versioned(23, 0, {{4, half}, {5, page_bytes(5)}, {8, half, true}})},
+        {"v3-16k", z80_versioned(54, 0, {{8, half}}, 0, 0x80)},
+        {"v3-128k", z80_versioned(54, 4, {{3, half}, {5, half}, {8, half}, {10, page_bytes(10)}}, 7)},
+        {"v3-bank5-twice", z80_versioned(55, 7, {{5, half}, {8, page_bytes(8)}}, 5)},
+    };
+    for (const auto& [name, snapshot] : snapshots)
+        for (unsigned patch = 0; patch < 5; ++patch)
+            write_seed(z80_folder, name + "-" + std::to_string(patch),
+                       std::string(1, static_cast<char>(patch * 2 + 1)) + snapshot);
     return 0;
 }
