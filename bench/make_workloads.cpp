@@ -2,7 +2,7 @@
 // patch.hex, expected.bin (the output mendle must give, computed here
 // independently) and args (mendle's options). Deterministic.
 //
-//   make_workloads NAME FOLDER [SIZE]   NAME: w1 w2 w2-255 w2-crlf w3 w4 w5 w6
+//   make_workloads NAME FOLDER [SIZE]   NAME: w1 w2 w2-255 w2-crlf w3 w4 w5 w6 w7
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -174,6 +174,28 @@ int main(int argc, char** argv)
         args = "-tzx";
         filler = tzx_standard(tape_block(0xFF, random_bytes(65000)));
         repeats = (size + filler.size() - 1) / filler.size();
+    } else if (name == "w7") {
+        // a 128K .SNA image with bank 3 paged, half of each bank in runs,
+        // for snapconv to turn into a .Z80 file; 4 KiB of patch spread
+        // over the three pages seen
+        std::string header(27, '\0');
+        header[24] = static_cast<char>(0xFF);  // SP 0xFF00
+        header[25] = 1;
+        auto bank = [](unsigned number) {
+            std::string data = random_bytes(16384);
+            for (size_t i = 0; i < data.size(); ++i)
+                if ((i / 512 + number) % 2 == 0)
+                    data[i] = 0;
+            return data;
+        };
+        image = header + bank(5) + bank(2) + bank(3) + std::string{0x00, static_cast<char>(0x80), 3, 0};
+        for (unsigned number : {0u, 1u, 4u, 6u, 7u})
+            image += bank(number);
+        expected = image;
+        for (unsigned address : {0x5000u, 0x9000u, 0xD000u})
+            hex += patch_range(expected, 0x3FE5, address, 1366, 32);
+        hex += ":00000001FF\n";
+        args = "-z80";
     } else if (name == "w5") {
         // a tiny image and one record at the top: 65 KB of zero fill
         image = random_bytes(100);

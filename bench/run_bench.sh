@@ -114,7 +114,37 @@ run_workload w3 "" 0x3FE5
 run_workload w4 "$size" 0x8000
 run_workload w5 "" 0
 run_workload w6 "$size" 0x8000
-rm -rf "$work"/w1 "$work"/w4 "$work"/w6
+if command -v snapconv >/dev/null; then
+    # W7: the .Z80 file and the patch; its output is checked through
+    # snapconv, and set beside the route through .SNA
+    "$generate" w7 "$work/w7"
+    cd "$work/w7"
+    mv in.bin in.sna && mv expected.bin expected.sna
+    snapconv in.sna in.z80 2>/dev/null
+    floor_time=""
+    z80_row() {  # tool command shell-mode; the command writes out.bin
+        rm -f out.bin out.sna
+        eval "$2" >/dev/null 2>&1 || true
+        local verdict=WRONG
+        cp out.bin check.z80 && snapconv check.z80 out.sna 2>/dev/null && cmp -s out.sna expected.sna && verdict=ok
+        [ $verdict = ok ] || failures=$((failures + 1))
+        local seconds kib ratio
+        seconds=$(median_seconds "$2" "$3")
+        kib=$(peak_kib "$2")
+        ratio=$(awk -v t="$seconds" -v f="$floor_time" 'BEGIN {printf "%.2f", t / f}')
+        rows+=("| w7 | $1 | $seconds | $kib | $ratio | $verdict |")
+        printf '%-8s %-22s %10ss %8s KiB  x%-6s %s\n' w7 "$1" "$seconds" "$kib" "$ratio" "$verdict" >&2
+    }
+    floor_time=$(median_seconds "cat patch.hex in.z80" -N)
+    rows+=("| w7 | cat hex image (floor) | $floor_time | - | 1.00 | - |")
+    z80_row mendle "$mendle -z80 in.z80 out.bin patch.hex" -N
+    z80_row "snapconv, -sna, snapconv" \
+        "snapconv in.z80 route.sna && $mendle -sna route.sna route2.sna patch.hex && snapconv route2.sna out.z80 && mv out.z80 out.bin" ""
+    cd "$root"
+else
+    echo "W7 left out: snapconv is not installed (Debian fuse-emulator-utils)" >&2
+fi
+rm -rf "$work"/w1 "$work"/w4 "$work"/w6 "$work"/w7
 
 echo
 echo "| workload | tool | median s | peak KiB | × floor | output |"

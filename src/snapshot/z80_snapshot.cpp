@@ -1,5 +1,7 @@
 #include "snapshot/z80_snapshot.h"
 
+#include <cstring>
+
 #include "io/fatal_stop.h"
 #include "snapshot/z80_compression.h"
 
@@ -86,7 +88,7 @@ static void read_pages(const std::string& file, z80_snapshot& snapshot, const st
         z80_page page{at, length == 0xFFFF ? z80_page_size : length, length == 0xFFFF, byte_at(file, at + 2), {}};
         if (file.size() - at - 3 < page.stored)
             stop_on_short_z80();
-        scratch.assign(z80_page_size, '\0');
+        scratch.resize(z80_page_size);
         size_t used = 0;
         if (page.raw)
             scratch = file.substr(at + 3, z80_page_size);
@@ -155,9 +157,13 @@ static std::string new_contents(const z80_snapshot& snapshot, size_t index, cons
         if (snapshot.visible[slot] != index)
             continue;
         const char* seen = ram.data() + slot * old.size();
-        for (size_t i = 0; i < old.size(); ++i)
-            if (seen[i] != old[i])
-                result[i] = seen[i];
+        for (size_t block = 0; block < old.size(); block += 64) {
+            if (std::memcmp(seen + block, old.data() + block, 64) == 0)
+                continue;
+            for (size_t i = block; i < block + 64; ++i)
+                if (seen[i] != old[i])
+                    result[i] = seen[i];
+        }
     }
     return result;
 }
@@ -193,12 +199,14 @@ std::string write_z80(const z80_snapshot& snapshot, const std::string& file, con
             out += std::string("\0\xED\xED\0", 4);
         return out;
     }
-    std::string out = file.substr(0, snapshot.header_size);
+    std::string out;
+    out.reserve(file.size() + file.size() / 8);
+    out.append(file, 0, snapshot.header_size);
     for (size_t index = 0; index < snapshot.pages.size(); ++index) {
         const z80_page& page = snapshot.pages[index];
         std::string contents = new_contents(snapshot, index, ram);
         if (contents == page.contents)  // pages the RAM does not show among them
-            out += file.substr(page.at, 3 + page.stored);
+            out.append(file, page.at, 3 + page.stored);
         else
             append_page(out, page, contents, snapshot.version);
     }
