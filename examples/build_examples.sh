@@ -2,22 +2,27 @@
 # Builds the example images and patches each with mendle:
 #   hello.tap   a Spectrum tape from hello.asm, by pasmo (Debian pasmo)
 #   hello.com   a CP/M command file from the same source
-#   game.sna    a 48K snapshot-sized image made here: a 27-byte header, then
-#               16 KiB of screen and 32 KiB of a counting pattern
+#   game.sna    a 48K snapshot made here: a 27-byte header (stack at 0xFF00,
+#               interrupt mode 1), then 16 KiB of screen and 32 KiB of a
+#               counting pattern
 # Usage: examples/build_examples.sh [folder]   (default build/examples)
+# Needs pasmo (Debian pasmo) and xxd (Debian xxd).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=${1:-$here/../build/examples}
 mendle=$(command -v mendle || echo "$here/../build/mendle")
 [ -x "$mendle" ] || { echo "build mendle first: cmake -S . -B build && cmake --build build" >&2; exit 1; }
-command -v pasmo >/dev/null || { echo "needs pasmo (apt-get install pasmo)" >&2; exit 1; }
+for tool in pasmo xxd; do
+    command -v $tool >/dev/null || { echo "needs $tool (Debian package $tool: apt-get install $tool)" >&2; exit 1; }
+done
 mkdir -p "$out"
 cd "$out"
 
 pasmo --equ CPM=0 --tapbas "$here/hello.asm" hello.tap
 pasmo --equ CPM=1 "$here/hello.asm" hello.com
 {
-    head -c 27 /dev/zero
+    head -c 23 /dev/zero
+    printf '\000\377\001\007'                   # SP 0xFF00, IM 1, white border
     head -c 6144 /dev/zero                      # screen bitmap
     head -c 768 /dev/zero | tr '\0' '\070'      # attributes: black on white
     head -c 9472 /dev/zero
