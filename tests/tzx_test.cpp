@@ -67,7 +67,7 @@ std::string every_other_block()
         tzx_block(0x2B, std::string("\x01\x00\x00\x00\x01", 5)),
         tzx_block(0x30, "\x04text"),
         tzx_block(0x31, "\x05\x03msg"),
-        tzx_block(0x32, little_endian(4, 2) + std::string("\x01\x00ab", 4)),
+        tzx_block(0x32, little_endian(4, 2) + std::string("\x01\x00" "ab", 4)),
         tzx_block(0x33, "\x02" "abcdef"),
         tzx_block(0x34, "12345678"),
         tzx_block(0x35, "custom info id.." + little_endian(3, 4) + "c19"),

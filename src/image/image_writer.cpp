@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,28 +96,48 @@ void image_input_ended(const image_writer& writer)
         stop_run(3, "%s", writer.early_end_message);
 }
 
-static bool is_regular_file(int fd)
+// How the kernel can move the untracked tail between two descriptors
+// without it passing through our buffers.
+enum class kernel_move { none, copy_range, send, splice };
+
+static kernel_move kernel_move_between(int in_fd, const output_stream& out)
 {
-    struct stat status;
-    return fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    struct stat in_status, out_status;
+    if (out.capture || in_fd < 0 || fstat(in_fd, &in_status) != 0 || fstat(out.fd, &out_status) != 0)
+        return kernel_move::none;
+    if (S_ISFIFO(in_status.st_mode))
+        return kernel_move::splice;  // into a file or another pipe
+    if (S_ISREG(in_status.st_mode) && S_ISREG(out_status.st_mode))
+        return kernel_move::copy_range;
+    if (S_ISREG(in_status.st_mode) && S_ISFIFO(out_status.st_mode))
+        return kernel_move::send;
+    return kernel_move::none;
 }
 
-// Lets the kernel copy between two regular files, as far as it will. It
-// may stop anywhere (another file system, an old kernel, a file it will
-// not do, a 0 that is not the end): the caller goes on with reads and
-// writes from there, and they find the real end.
-static void copy_in_kernel(input_stream& in, output_stream& out)
+// Lets the kernel move the rest of the input to the output, as far as it
+// will. It may stop anywhere: a call refused here (another file system,
+// an old kernel, an append-mode output, a file it will not do), a 0 that
+// is not the end, or a real failure. The caller goes on with reads and
+// writes from there; they find the real end, and meet a real failure
+// again and report it as always.
+static void move_in_kernel(input_stream& in, output_stream& out)
 {
-    if (out.capture || !is_regular_file(in.fd) || !is_regular_file(out.fd))
+    kernel_move how = kernel_move_between(in.fd, out);
+    if (how == kernel_move::none)
         return;
-    // as much as one call can take: the kernel copies in its own pieces
-    const size_t copy_limit = SSIZE_MAX >> 30 << 30;
+    // as much as one call can take: the kernel moves it in its own pieces
+    const size_t most = how == kernel_move::copy_range ? SSIZE_MAX >> 30 << 30 : size_t{1} << 30;
     for (;;) {
-        ssize_t copied = copy_file_range(in.fd, nullptr, out.fd, nullptr, copy_limit, 0);
-        if (copied > 0)
+        ssize_t moved;
+        switch (how) {
+        case kernel_move::copy_range: moved = copy_file_range(in.fd, nullptr, out.fd, nullptr, most, 0); break;
+        case kernel_move::send: moved = sendfile(out.fd, in.fd, nullptr, most); break;
+        default: moved = splice(in.fd, nullptr, out.fd, nullptr, most, SPLICE_F_MOVE | SPLICE_F_MORE); break;
+        }
+        if (moved > 0)
             continue;
-        if (copied == 0 || errno != EINTR)
-            return;  // a 0 is not proof of the end on every file: a read confirms it
+        if (moved == 0 || errno != EINTR)
+            return;
     }
 }
 
@@ -138,7 +160,7 @@ void copy_rest_of_image(image_writer& writer)
     if (!write_output_direct(*writer.out, in.next, static_cast<size_t>(in.end - in.next)))
         stop_on_write_error();
     in.next = in.end;
-    copy_in_kernel(in, *writer.out);
+    move_in_kernel(in, *writer.out);
     while (refill_input(in)) {
         if (!write_output_direct(*writer.out, in.next, static_cast<size_t>(in.end - in.next)))
             stop_on_write_error();

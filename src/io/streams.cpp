@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "io/fatal_stop.h"
@@ -15,6 +17,13 @@ void attach_input(input_stream& in, int fd, const char* read_error_message)
     in.next = in.end = in.buffer.get();
     in.ended = false;
     in.read_error_message = read_error_message;
+}
+
+void grow_pipe(int fd)
+{
+    struct stat status;
+    if (fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode))
+        fcntl(fd, F_SETPIPE_SZ, 1 << 20);
 }
 
 void attach_input_bytes(input_stream& in, const void* bytes, size_t count)

@@ -27,6 +27,11 @@ struct output_stream {
 };
 
 void attach_input(input_stream& in, int fd, const char* read_error_message);
+
+// A pipe to or from the image is grown to 1 MiB where that is allowed,
+// so that each side waits for the other less often; nothing changes
+// where it is not.
+void grow_pipe(int fd);
 void attach_input_bytes(input_stream& in, const void* bytes, size_t count);
 void attach_output(output_stream& out, int fd);
 void attach_output_string(output_stream& out, std::string& capture);

@@ -278,6 +278,8 @@ int run_mendle(int argc, const char* const* argv)
         attach_input(input, streams.input_fd, "Error reading input file.\n");
         attach_input(hex, streams.hex_fd, "Error reading hex file.\n");
         attach_output(output, streams.output_fd);
+        grow_pipe(streams.input_fd);
+        grow_pipe(streams.output_fd);
         status = run_patch(settings, input, hex, output);
         if (status == 0) {
             status = close_after_success(settings, output);
