@@ -73,6 +73,34 @@ row() {  # workload tool command shell-mode checked
     printf '%-8s %-22s %10ss %8s KiB  x%-6s %s\n' "$workload" "$tool" "$seconds" "$kib" "$ratio" "$verdict" >&2
 }
 
+pipe_rows=()
+# pipe_pair WORKLOAD PATH CAT-COMMAND MENDLE-COMMAND CHECK-COMMAND: both
+# timed in one hyperfine run, mendle's output checked once by CHECK
+pipe_pair() {
+    local workload=$1 path=$2 verdict=ok
+    bash -c "$5" >/dev/null 2>&1 || { verdict=WRONG; failures=$((failures + 1)); }
+    hyperfine --style none --runs "$runs" --warmup 1 --prepare "rm -f out.bin; sync" \
+        --export-csv "$work/.times.csv" "$3" "$4" >/dev/null 2>&1
+    local cat_s mendle_s
+    cat_s=$(awk -F, 'NR == 2 {printf "%.6f", $4}' "$work/.times.csv")
+    mendle_s=$(awk -F, 'NR == 3 {printf "%.6f", $4}' "$work/.times.csv")
+    local ratio
+    ratio=$(awk -v t="$mendle_s" -v f="$cat_s" 'BEGIN {printf "%.2f", t / f}')
+    pipe_rows+=("| $workload | $path | $cat_s | $mendle_s | $ratio | $verdict |")
+    printf '%-8s %-14s cat %10ss  mendle %10ss  x%-6s %s\n' "$workload" "$path" "$cat_s" "$mendle_s" "$ratio" "$verdict" >&2
+}
+
+pipe_paths() {  # workload args
+    local m="$mendle $2"
+    pipe_pair "$1" "file → pipe" "cat in.bin | cat > /dev/null" "$m in.bin < patch.hex | cat > /dev/null" \
+        "$m in.bin < patch.hex | cmp -s - expected.bin"
+    pipe_pair "$1" "pipe → file" "cat in.bin | cat > out.bin" "cat in.bin | $m /dev/stdin out.bin patch.hex" \
+        "cat in.bin | $m /dev/stdin out.bin patch.hex && cmp -s out.bin expected.bin"
+    pipe_pair "$1" "pipe → pipe" "cat in.bin | cat | cat > /dev/null" \
+        "cat in.bin | $m /dev/stdin /dev/stdout patch.hex | cat > /dev/null" \
+        "cat in.bin | $m /dev/stdin /dev/stdout patch.hex | cmp -s - expected.bin"
+}
+
 srec_patch() {  # base
     local b=$1
     echo "srec_cat in.bin -binary -exclude -within '(' patch.hex -intel -offset -$b ')' patch.hex -intel -offset -$b -o out.bin -binary"
@@ -90,6 +118,7 @@ run_workload() {  # name size-argument base
         row "$name" "cat (floor)" "cat in.bin > out.bin" "" no
         row "$name" "dd bs=128K" "dd if=in.bin of=out.bin bs=128K status=none" "" no
         row "$name" "mendle" "$mendle $args in.bin out.bin patch.hex" "" yes
+        [ "$name" = w6 ] || pipe_paths "$name" "$args"
         ;;
     *)
         row "$name" "cat hex image (floor)" "cat patch.hex in.bin" -N no
@@ -150,6 +179,11 @@ echo
 echo "| workload | tool | median s | peak KiB | × floor | output |"
 echo "|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
+
+echo
+echo "| workload | path | cat median s | mendle median s | mendle ÷ cat | output |"
+echo "|---|---|---|---|---|---|"
+printf '%s\n' "${pipe_rows[@]}"
 
 echo
 echo "| W1 size | mendle median s | peak KiB |"

@@ -199,3 +199,53 @@ TEST(Faults, LostWriteAtTheCloseOfStandardOutput)
     EXPECT_EQ(result.err, "Error writing output file.\n");
     EXPECT_EQ(result.out, "01xy456789");
 }
+
+// The tail moves in the kernel wherever it can: between files, from a
+// file into a pipe, from a pipe into a file or a pipe. Each path gives
+// the same bytes, with the kernel's help and with it refused.
+TEST(Faults, EveryPathAPipeCanTake)
+{
+    scratch_dir dir;
+    std::string big(3 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 11 + i / 5003);
+    write_file(dir / "big", big);
+    write_file(dir / "p.hex", patch);
+    std::string expected = big;
+    expected.replace(2, 2, "xy");
+    ASSERT_EQ(mkfifo((dir / "in.fifo").c_str(), 0600), 0);
+    struct row {
+        const char* name;
+        std::string command;  // leaves the output in out
+    };
+    const std::vector<row> rows = {
+        {"file to file", "\"$M\" big out p.hex"},
+        {"file to a pipe", "\"$M\" big < p.hex | cat > out"},
+        {"a pipe to a file", "cat big | \"$M\" /dev/stdin out p.hex"},
+        {"a pipe to a pipe", "cat big | \"$M\" /dev/stdin /dev/stdout p.hex | cat > out"},
+        {"a FIFO to a pipe", "{ cat big > in.fifo & \"$M\" in.fifo /dev/stdout p.hex | cat > out; wait; }"},
+        {"file appended to", "printf '' > out && \"$M\" big < p.hex >> out"},
+        {"a FIFO appended to", "printf '' > out && { cat big > in.fifo & \"$M\" in.fifo < p.hex >> out; wait; }"},
+    };
+    const std::string refused = "env LD_PRELOAD='" KERNEL_SHIM "' MENDLE_SHIM_REFUSE=1 ASAN_OPTIONS=verify_asan_link_order=0 ";
+    for (const std::string& shim : {std::string(), refused}) {
+        for (const row& r : rows) {
+            fs::remove(dir / "out");
+            std::string command = r.command;
+            const std::string binary = "\"$M\"";
+            size_t at = command.find(binary);
+            command.insert(at, shim);
+            write_file(dir / "run.sh", "set -o pipefail; " + command + "; echo $? > status\n");
+            ASSERT_EQ(std::system(shell(dir, "M=\"$M\" bash run.sh").c_str()), 0) << r.name;
+            EXPECT_EQ(read_file(dir / "status"), "0\n") << r.name << " " << shim;
+            EXPECT_TRUE(read_file(dir / "out") == expected) << r.name << " " << shim;
+        }
+    }
+    // a real failure keeps its message and status on a pipe path too
+    if (fs::exists("/dev/full")) {
+        std::string script = shell(dir, "cat big | \"$M\" /dev/stdin /dev/full p.hex 2> err; echo $? > status");
+        ASSERT_EQ(std::system(script.c_str()), 0);
+        EXPECT_EQ(read_file(dir / "status"), "3\n");
+        EXPECT_EQ(read_file(dir / "err"), "Error writing output file.\n");
+    }
+}

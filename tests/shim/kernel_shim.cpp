@@ -3,6 +3,8 @@
 // environment variable; without them every call goes through unchanged.
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -17,6 +19,10 @@ extern "C" ssize_t copy_file_range(int in_fd, off64_t* in_offset, int out_fd, of
 {
     // MENDLE_SHIM_COPY_ZERO: the first call copies nothing and says 0, as
     // older kernels do for files under /proc that still hold data
+    if (fault_wanted("MENDLE_SHIM_REFUSE")) {
+        errno = EXDEV;
+        return -1;
+    }
     static bool zero_given = false;
     if (fault_wanted("MENDLE_SHIM_COPY_ZERO") && !zero_given) {
         zero_given = true;
@@ -35,4 +41,25 @@ extern "C" int close(int fd)
         return -1;
     }
     return static_cast<int>(syscall(SYS_close, fd));
+}
+
+// MENDLE_SHIM_REFUSE: the kernel moves nothing between descriptors, as
+// on kernels and files that do not support it
+extern "C" ssize_t splice(int in_fd, off64_t* in_offset, int out_fd, off64_t* out_offset, size_t length,
+                          unsigned int flags)
+{
+    if (fault_wanted("MENDLE_SHIM_REFUSE")) {
+        errno = EINVAL;
+        return -1;
+    }
+    return syscall(SYS_splice, in_fd, in_offset, out_fd, out_offset, length, flags);
+}
+
+extern "C" ssize_t sendfile(int out_fd, int in_fd, off_t* offset, size_t count)
+{
+    if (fault_wanted("MENDLE_SHIM_REFUSE")) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return syscall(SYS_sendfile, out_fd, in_fd, offset, count);
 }
