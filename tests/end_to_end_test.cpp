@@ -27,6 +27,16 @@ const std::string usage_text =
     "\nIf outfile and hexfile are missing, stdout and stdin\n"
     "(respectively) will be used.";
 
+const std::string newer_options =
+    "\nNewer options:\n"
+    " -tzx:      File being patched is a Spectrum .TZX tapefile\n"
+    " -z80:      File being patched is a Spectrum .Z80 snapshot, patched\n"
+    "            at the addresses of its RAM (from 4000h)\n"
+    " -find:     Patch the tape block that the first record loads into,\n"
+    "            at the addresses its header gives\n"
+    " --help:    Show this text\n"
+    " --version: Show the version\n";
+
 using file_map = std::map<std::string, std::string>;          // a name ending in / is a folder
 using expected_files = std::map<std::string, std::optional<std::string>>;  // nullopt: absent
 
@@ -96,6 +106,11 @@ TEST(EndToEnd, CommandLineAndStreams)
          2, "", "Line 1: Checksum error", {{"out", "01xy"}}},
         {"a fatal stop on standard output too", {"in"}, {{"in", image}}, hex_record(0x8001, {'z'}), 1,
          "0z", "Premature EOF; colon missing\n", {}},
+        {"--help anywhere: the usage and the newer options on standard output", {"in", "out", "--help"},
+         {{"in", image}}, patch, 0, usage_text + "\n" + newer_options, "", {{"out", std::nullopt}}},
+        {"--version", {"-tap", "--version", "x", "y", "z", "w"}, {}, "", 0, "mendle " MENDLE_VERSION "\n", "", {}},
+        {"the first of them wins", {"--version", "--help"}, {}, "", 0, "mendle " MENDLE_VERSION "\n", "", {}},
+        {"only the exact words", {"--HELP", "-help", "--help=1"}, {}, "", 1, "", usage_text, {}},
     };
     for (const e2e_case& c : cases)
         check_case(c);

@@ -103,7 +103,7 @@ enum class kernel_move { none, copy_range, send, splice };
 static kernel_move kernel_move_between(int in_fd, const output_stream& out)
 {
     struct stat in_status, out_status;
-    if (out.capture || in_fd < 0 || fstat(in_fd, &in_status) != 0 || fstat(out.fd, &out_status) != 0)
+    if (out.capture || out.sink || in_fd < 0 || fstat(in_fd, &in_status) != 0 || fstat(out.fd, &out_status) != 0)
         return kernel_move::none;
     if (S_ISFIFO(in_status.st_mode))
         return kernel_move::splice;  // into a file or another pipe

@@ -39,6 +39,7 @@ void attach_output(output_stream& out, int fd)
 {
     out.fd = fd;
     out.capture = nullptr;
+    out.sink = nullptr;
     out.buffer = std::make_unique_for_overwrite<unsigned char[]>(stream_buffer_size);
     out.used = 0;
 }
@@ -47,6 +48,13 @@ void attach_output_string(output_stream& out, std::string& capture)
 {
     attach_output(out, -1);
     out.capture = &capture;
+}
+
+void attach_output_sink(output_stream& out, void (*sink)(void*, const unsigned char*, size_t), void* context)
+{
+    attach_output(out, -1);
+    out.sink = sink;
+    out.sink_context = context;
 }
 
 bool refill_input(input_stream& in)
@@ -112,6 +120,10 @@ bool write_output_direct(output_stream& out, const unsigned char* bytes, size_t 
         return false;
     if (out.capture) {
         out.capture->append(reinterpret_cast<const char*>(bytes), count);
+        return true;
+    }
+    if (out.sink) {
+        out.sink(out.sink_context, bytes, count);
         return true;
     }
     while (count > 0) {

@@ -22,6 +22,10 @@ struct input_stream {
 struct output_stream {
     int fd = -1;
     std::string* capture = nullptr;  // in-process runs collect bytes here
+    // or the bytes go to this, in order, which stops the run itself if
+    // it must
+    void (*sink)(void* context, const unsigned char* bytes, size_t count) = nullptr;
+    void* sink_context = nullptr;
     std::unique_ptr<unsigned char[]> buffer;
     size_t used = 0;
 };
@@ -35,6 +39,7 @@ void grow_pipe(int fd);
 void attach_input_bytes(input_stream& in, const void* bytes, size_t count);
 void attach_output(output_stream& out, int fd);
 void attach_output_string(output_stream& out, std::string& capture);
+void attach_output_sink(output_stream& out, void (*sink)(void*, const unsigned char*, size_t), void* context);
 
 // Makes bytes available; false at the end of input. A read error is a
 // fatal stop with the stream's own message.

@@ -51,25 +51,40 @@ void read_base_address(std::string_view text, uint16_t& base_address)
         base_address = negative ? static_cast<uint16_t>(-value) : value;
 }
 
+void read_option(std::string_view argument, run_settings& settings)
+{
+    if (same_option("-sna", argument))
+        settings.base_address = 0x3FE5;  // offset 27 of a snapshot is 0x4000
+    if (same_option("-com", argument))
+        settings.base_address = 0x0100;
+    if (same_option("-tap", argument))
+        settings.kind = image_kind::tap;
+    if (same_option("-tzx", argument))
+        settings.kind = image_kind::tzx;
+    if (same_option("-z80", argument))
+        settings.kind = image_kind::z80;
+    if (same_option("-find", argument))
+        settings.find_code_block = true;
+    if (argument.size() >= 2 && (argument[1] == 'b' || argument[1] == 'B'))
+        read_base_address(argument.substr(2), settings.base_address);
+}
+
+std::string_view first_info_request(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "--version")
+            return argument;
+    }
+    return {};
+}
+
 bool read_command_line(int argc, const char* const* argv, run_settings& settings)
 {
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
         if (!argument.empty() && argument[0] == '-') {
-            if (same_option("-sna", argument))
-                settings.base_address = 0x3FE5;  // offset 27 of a snapshot is 0x4000
-            if (same_option("-com", argument))
-                settings.base_address = 0x0100;
-            if (same_option("-tap", argument))
-                settings.kind = image_kind::tap;
-            if (same_option("-tzx", argument))
-                settings.kind = image_kind::tzx;
-            if (same_option("-z80", argument))
-                settings.kind = image_kind::z80;
-            if (same_option("-find", argument))
-                settings.find_code_block = true;
-            if (argument.size() >= 2 && (argument[1] == 'b' || argument[1] == 'B'))
-                read_base_address(argument.substr(2), settings.base_address);
+            read_option(argument, settings);
         } else if (!settings.input_name) {
             settings.input_name = argv[i];
         } else if (!settings.output_name) {

@@ -27,7 +27,15 @@ bool same_option(std::string_view word, std::string_view argument);
 // base_address keeps its value.
 void read_base_address(std::string_view text, uint16_t& base_address);
 
+// Applies an argument that starts with '-' as one of mendle's options;
+// any other changes nothing.
+void read_option(std::string_view argument, run_settings& settings);
+
 // False when the usage text is due: a fourth file name, or no input name.
 bool read_command_line(int argc, const char* const* argv, run_settings& settings);
+
+// "--help" or "--version", whichever stands first as a whole argument,
+// or an empty view.
+std::string_view first_info_request(int argc, const char* const* argv);
 
 }  // namespace mendle

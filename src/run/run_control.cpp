@@ -9,33 +9,57 @@
 #include "patch/patch_merge.h"
 #include "snapshot/z80_snapshot.h"
 #include "io/fatal_stop.h"
+#include "io/files.h"
 #include "tape/block_locator.h"
 #include "tape/tzx_walker.h"
 
 namespace mendle {
 
+// Byte for byte as scripts have always seen it; the last line has no
+// newline.
+static const char usage_text[] =
+    "Syntax: mendle { options } inputfile { outputfile { hexfile })\n"
+    "\nOptions are:\n"
+    " -com:   File being patched is a CP/M COMmand file\n"
+    " -sna:   File being patched is a Spectrum snapshot\n"
+    " -tap:   File being patched is a Spectrum .TAP tapefile\n"
+    " -bnnnn: Set base address of file being patched.\n"
+    "         eg: -b7F80 for a file that loads at 7F80h\n"
+    "\nExample:\n"
+    "mendle -sna jetset.sna jetmono.sna < mono.hex\n"
+    "\nIf outfile and hexfile are missing, stdout and stdin\n"
+    "(respectively) will be used.";
+
+static const char newer_options_text[] =
+    "\n"
+    "\nNewer options:\n"
+    " -tzx:      File being patched is a Spectrum .TZX tapefile\n"
+    " -z80:      File being patched is a Spectrum .Z80 snapshot, patched\n"
+    "            at the addresses of its RAM (from 4000h)\n"
+    " -find:     Patch the tape block that the first record loads into,\n"
+    "            at the addresses its header gives\n"
+    " --help:    Show this text\n"
+    " --version: Show the version\n";
+
 void print_usage()
 {
-    write_message("Syntax: %s { options } inputfile { outputfile { hexfile })\n", "mendle");
-    write_message("\nOptions are:\n"
-                  " -com:   File being patched is a CP/M COMmand file\n"
-                  " -sna:   File being patched is a Spectrum snapshot\n"
-                  " -tap:   File being patched is a Spectrum .TAP tapefile\n"
-                  " -bnnnn: Set base address of file being patched.\n"
-                  "         eg: -b7F80 for a file that loads at 7F80h\n");
-    write_message("\nExample:\n");
-    write_message("%s -sna jetset.sna jetmono.sna < mono.hex\n", "mendle");
-    write_message("\nIf outfile and hexfile are missing, stdout and stdin\n"
-                  "(respectively) will be used.");
+    write_message("%s", usage_text);
     throw fatal_stop{1};
 }
 
-void report_file_error(const char* name)
+// --help and --version answer on standard output and do nothing else.
+static int answer_info_request(std::string_view request)
 {
-    write_message("%s: %s\n", name, std::strerror(errno));
+    int saved = message_fd;
+    message_fd = STDOUT_FILENO;
+    if (request == "--help")
+        write_message("%s%s", usage_text, newer_options_text);
+    else
+        write_message("mendle %s\n", MENDLE_VERSION);
+    message_fd = saved;
+    return 0;
 }
 
-// Everything a kind adds before and around the merge is chosen here.
 // With -find the first record's header is read ahead: its address picks
 // the code block. An end record first leaves the choice as it is.
 static code_block_choice choose_code_block(const run_settings& settings, hex_reader& reader)
@@ -56,7 +80,7 @@ static void patch_tzx(const code_block_choice& choice, uint16_t base_address, he
     writer.early_end_message = "Premature EOF on .TZX file\n";  // from the code block's flag on
     tzx_code_block block = find_tzx_code_block(writer, choice);
     record_limit limit{block.data_bytes, "the code block"};
-    run_merge(reader, writer, choice.by_address ? block.load_address : base_address, limit);
+    run_merge(reader, writer, choice.by_address ? block.header.start : base_address, limit);
 }
 
 // A snapshot is read whole, and the merge runs over its RAM in memory;
@@ -122,31 +146,6 @@ int run_patch(const run_settings& settings, input_stream& input, input_stream& h
     return 0;
 }
 
-// Opens a file to read; a directory fails here rather than at its first
-// read. -1 with errno set on failure.
-static int open_for_reading(const char* name, struct stat& status)
-{
-    int fd = open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    int error = 0;
-    if (fstat(fd, &status) != 0)
-        error = errno;
-    else if (S_ISDIR(status.st_mode))
-        error = EISDIR;
-    if (error != 0) {
-        close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
-}
-
-static bool same_file(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 struct open_streams {
     int input_fd = -1;
     int hex_fd = -1;
@@ -156,62 +155,12 @@ struct open_streams {
     bool hex_known = false;  // hex_status is of a regular file or a named one
 };
 
-// "input" or "hex" when the output file is that one, or nullptr.
-static const char* clashing_file(const struct stat& output_status, const open_streams& streams)
+// The files the output must not be, as its messages call them.
+static size_t guarded_files(const open_streams& streams, guarded_file* guarded)
 {
-    if (same_file(output_status, streams.input_status))
-        return "input";
-    if (streams.hex_known && same_file(output_status, streams.hex_status))
-        return "hex";
-    return nullptr;
-}
-
-// The output is opened without truncating, so that a name for the input
-// or the hex file is refused before it can be destroyed. Returns the
-// status to stop with, or 0.
-static int open_output(const run_settings& settings, open_streams& streams)
-{
-    const char* name = settings.output_name;
-    int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        report_file_error(name);
-        return 1;
-    }
-    struct stat status;
-    if (fstat(fd, &status) != 0) {
-        report_file_error(name);
-        close(fd);
-        return 1;
-    }
-    if (const char* clash = clashing_file(status, streams)) {
-        close(fd);
-        write_message("%s: output file is the same as the %s file\n", name, clash);
-        return 1;
-    }
-    // An empty file is left alone: truncating it anyway would make some
-    // file systems (ext4) write the whole new file out at the close.
-    if (S_ISREG(status.st_mode) && status.st_size > 0 && ftruncate(fd, 0) != 0) {
-        report_file_error(name);
-        close(fd);
-        return 1;
-    }
-    streams.output_fd = fd;
-    return 0;
-}
-
-// Standard output appended to the input image would grow it for as long
-// as it is read, and one opened over it would overwrite it as it goes.
-static int take_standard_output(open_streams& streams)
-{
-    struct stat status;
-    if (fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
-        if (const char* clash = clashing_file(status, streams)) {
-            write_message("standard output: output file is the same as the %s file\n", clash);
-            return 1;
-        }
-    }
-    streams.output_fd = STDOUT_FILENO;
-    return 0;
+    guarded[0] = {&streams.input_status, "input"};
+    guarded[1] = {&streams.hex_status, "hex"};
+    return streams.hex_known ? 2 : 1;
 }
 
 static int open_all(const run_settings& settings, open_streams& streams)
@@ -233,9 +182,16 @@ static int open_all(const run_settings& settings, open_streams& streams)
         streams.hex_known = fstat(STDIN_FILENO, &streams.hex_status) == 0 &&
                             S_ISREG(streams.hex_status.st_mode);
     }
-    if (!settings.output_name)
-        return take_standard_output(streams);
-    return open_output(settings, streams);
+    guarded_file guarded[2];
+    size_t count = guarded_files(streams, guarded);
+    if (!settings.output_name) {
+        if (!standard_output_allowed(guarded, count))
+            return 1;
+        streams.output_fd = STDOUT_FILENO;
+        return 0;
+    }
+    streams.output_fd = open_output_file(settings.output_name, guarded, count);
+    return streams.output_fd < 0 ? 1 : 0;
 }
 
 // Closing after a successful run: losing the last bytes is a failure.
@@ -261,6 +217,8 @@ static int close_after_success(const run_settings& settings, output_stream& outp
 
 int run_mendle(int argc, const char* const* argv)
 {
+    if (std::string_view request = first_info_request(argc, argv); !request.empty())
+        return answer_info_request(request);
     run_settings settings;
     try {
         if (!read_command_line(argc, argv, settings))

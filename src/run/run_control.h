@@ -18,7 +18,4 @@ int run_patch(const run_settings& settings, input_stream& input, input_stream& h
 
 [[noreturn]] void print_usage();
 
-// "name: the platform's text for errno\n"
-void report_file_error(const char* name);
-
 }  // namespace mendle

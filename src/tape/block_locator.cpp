@@ -48,7 +48,7 @@ static void read_header_block(input_stream& in, unsigned char* block)
     }
 }
 
-uint16_t find_bytes_block(image_writer& writer, const code_block_choice& choice)
+load_range walk_to_bytes_header(image_writer& writer, const code_block_choice& choice)
 {
     unsigned char tape_header[tape_header_size];
     for (;;) {
@@ -61,17 +61,27 @@ uint16_t find_bytes_block(image_writer& writer, const code_block_choice& choice)
         }
         read_header_block(*writer.input, tape_header);
         put_image_bytes(writer, tape_header, tape_header_size);
-        list_header(tape_header);
+        if (choice.list_headers)
+            list_header(tape_header);
         if (header_selects(tape_header, choice))
-            break;
+            return header_range(tape_header);
     }
+}
 
+void enter_code_block(image_writer& writer)
+{
     arm_tracker(writer.tracker, copy_tape_word(writer));
     int flag = read_input_byte(*writer.input);
     if (flag < 0)
         stop_on_short_tape();
     put_image_byte(writer, static_cast<unsigned>(flag));
-    return header_start(tape_header);
+}
+
+uint16_t find_bytes_block(image_writer& writer, const code_block_choice& choice)
+{
+    load_range chosen = walk_to_bytes_header(writer, choice);
+    enter_code_block(writer);
+    return chosen.start;
 }
 
 }  // namespace mendle

@@ -16,11 +16,7 @@ bool header_selects(const unsigned char* block, const code_block_choice& choice)
 {
     if (!is_bytes_header(block))
         return false;
-    if (!choice.by_address)
-        return true;
-    uint32_t start = header_start(block);
-    uint32_t length = tape_word(block[12], block[13]);  // start + length may pass 0xFFFF
-    return start <= choice.address && choice.address < start + length;
+    return !choice.by_address || range_holds(header_range(block), choice.address);
 }
 
 void list_header(const unsigned char* block)

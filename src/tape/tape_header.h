@@ -21,12 +21,30 @@ bool is_bytes_header(const unsigned char* block);
 struct code_block_choice {
     bool by_address = false;
     uint16_t address = 0;
+    bool list_headers = true;  // on standard error, as they are passed
+};
+
+// Where the chosen header says its block loads, and how long it is.
+struct load_range {
+    uint16_t start = 0;
+    uint16_t length = 0;
 };
 
 // Bytes 14-15 of a header: where its block loads.
 inline uint16_t header_start(const unsigned char* block)
 {
     return tape_word(block[14], block[15]);
+}
+
+inline load_range header_range(const unsigned char* block)
+{
+    return {header_start(block), tape_word(block[12], block[13])};
+}
+
+// start <= address < start + length, the sum taken without the wrap.
+inline bool range_holds(const load_range& range, uint32_t address)
+{
+    return range.start <= address && address < uint32_t{range.start} + range.length;
 }
 
 bool header_selects(const unsigned char* block, const code_block_choice& choice);

@@ -35,18 +35,23 @@ static void read_whole(input_stream& in, unsigned char* bytes, size_t count)
     }
 }
 
-static void copy_signature(image_writer& writer)
+void check_tzx_signature(input_stream& in)
 {
-    unsigned char signature[tzx_signature_size];
+    size_t held = fill_input(in, tzx_signature_size);
     for (size_t i = 0; i < tzx_signature_size; ++i) {
-        int c = read_input_byte(*writer.input);
-        if (c < 0)
+        if (i >= held)
             stop_on_short_tzx();
-        if (i < sizeof tzx_signature && c != tzx_signature[i])
+        if (i < sizeof tzx_signature && in.next[i] != tzx_signature[i])
             stop_run(1, "Not a .TZX file\n");
-        signature[i] = static_cast<unsigned char>(c);
     }
-    put_bytes(writer, signature, tzx_signature_size);
+}
+
+void copy_tzx_signature(image_writer& writer)
+{
+    input_stream& in = *writer.input;
+    check_tzx_signature(in);
+    put_bytes(writer, in.next, tzx_signature_size);
+    in.next += tzx_signature_size;
 }
 
 static void copy_body(image_writer& writer, uint64_t count)
@@ -64,10 +69,14 @@ static void copy_body(image_writer& writer, uint64_t count)
 
 tzx_code_block find_tzx_code_block(image_writer& writer, const code_block_choice& choice)
 {
+    copy_tzx_signature(writer);
+    return walk_tzx_blocks(writer, choice, false);
+}
+
+tzx_code_block walk_tzx_blocks(image_writer& writer, const code_block_choice& choice, bool header_chosen,
+                               load_range chosen)
+{
     input_stream& in = *writer.input;
-    copy_signature(writer);
-    bool header_chosen = false;
-    uint16_t load_address = 0;
     unsigned char start[1 + 20];  // the ID, then the body bytes that tell its length
     for (;;) {
         int id = read_input_byte(in);
@@ -92,14 +101,14 @@ tzx_code_block find_tzx_code_block(image_writer& writer, const code_block_choice
             put_bytes(writer, start, 1 + known);
             if (content < 2) {
                 copy_body(writer, content);
-                return {load_address, 0};
+                return {chosen, 0, false};
             }
             arm_tracker(writer.tracker, static_cast<uint32_t>(content));
             int flag = read_input_byte(in);
             if (flag < 0)
                 stop_on_short_tzx();
             put_image_byte(writer, static_cast<unsigned>(flag));
-            return {load_address, static_cast<uint32_t>(content - 2)};
+            return {chosen, static_cast<uint32_t>(content - 2), true};
         }
 
         if (!header_chosen && tzx_is_data_block(start[0]) && content == tape_header_size &&
@@ -108,10 +117,11 @@ tzx_code_block find_tzx_code_block(image_writer& writer, const code_block_choice
             read_whole(in, header, tape_header_size);
             put_bytes(writer, start, 1 + known);
             put_bytes(writer, header, tape_header_size);
-            list_header(header);
+            if (choice.list_headers)
+                list_header(header);
             if (header_selects(header, choice)) {
                 header_chosen = true;
-                load_address = header_start(header);
+                chosen = header_range(header);
             }
             continue;
         }

@@ -1,0 +1,96 @@
+#include "io/files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "io/fatal_stop.h"
+
+namespace mendle {
+
+int open_for_reading(const char* name, struct stat& status)
+{
+    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int error = 0;
+    if (fstat(fd, &status) != 0)
+        error = errno;
+    else if (S_ISDIR(status.st_mode))
+        error = EISDIR;
+    if (error != 0) {
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+void hold_closed_standard_streams()
+{
+    const int modes[3] = {O_WRONLY, O_RDONLY, O_WRONLY};
+    for (int fd = 0; fd < 3; ++fd)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+            open("/dev/null", modes[fd]);  // takes the lowest free descriptor: fd
+}
+
+bool same_file(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void report_file_error(const char* name)
+{
+    write_message("%s: %s\n", name, std::strerror(errno));
+}
+
+static const char* clashing_role(const struct stat& status, const guarded_file* guarded, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (same_file(status, *guarded[i].status))
+            return guarded[i].role;
+    return nullptr;
+}
+
+int open_output_file(const char* name, const guarded_file* guarded, size_t count)
+{
+    int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        report_file_error(name);
+        return -1;
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0) {
+        report_file_error(name);
+        close(fd);
+        return -1;
+    }
+    if (const char* role = clashing_role(status, guarded, count)) {
+        close(fd);
+        write_message("%s: output file is the same as the %s file\n", name, role);
+        return -1;
+    }
+    // An empty file is left alone: truncating it anyway would make some
+    // file systems (ext4) write the whole new file out at the close.
+    if (S_ISREG(status.st_mode) && status.st_size > 0 && ftruncate(fd, 0) != 0) {
+        report_file_error(name);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool standard_output_allowed(const guarded_file* guarded, size_t count)
+{
+    struct stat status;
+    if (fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode))
+        return true;
+    if (const char* role = clashing_role(status, guarded, count)) {
+        write_message("standard output: output file is the same as the %s file\n", role);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace mendle
