@@ -1,5 +1,6 @@
 #include "snapshot/z80_snapshot.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "io/fatal_stop.h"
@@ -76,7 +77,8 @@ static std::vector<unsigned> visible_pages(const std::string& file, int version,
     return {8, 5, 3 + (byte_at(file, 35) & 7)};
 }
 
-static void read_pages(const std::string& file, z80_snapshot& snapshot, const std::vector<unsigned>& wanted)
+static void read_pages(const std::string& file, z80_snapshot& snapshot, const std::vector<unsigned>& wanted,
+                       bool keep_all)
 {
     std::vector<bool> seen(wanted.size(), false);
     std::string scratch;
@@ -104,6 +106,8 @@ static void read_pages(const std::string& file, z80_snapshot& snapshot, const st
             snapshot.visible[i] = snapshot.pages.size();
             page.contents = scratch;  // only pages the RAM shows are kept
         }
+        if (keep_all)
+            page.contents = scratch;
         at += 3 + page.stored;
         snapshot.pages.push_back(std::move(page));
     }
@@ -112,7 +116,7 @@ static void read_pages(const std::string& file, z80_snapshot& snapshot, const st
             stop_on_bad_z80();
 }
 
-z80_snapshot read_z80(const std::string& file)
+z80_snapshot read_z80(const std::string& file, bool keep_all)
 {
     z80_snapshot snapshot;
     if (file.size() > z80_largest_file)
@@ -135,8 +139,34 @@ z80_snapshot read_z80(const std::string& file)
     snapshot.header_size = 32 + extra;
     if (file.size() < snapshot.header_size)
         stop_on_short_z80();
-    read_pages(file, snapshot, visible_pages(file, snapshot.version, extra));
+    read_pages(file, snapshot, visible_pages(file, snapshot.version, extra), keep_all);
     return snapshot;
+}
+
+// The pages the RAM does not show, in a fixed order.
+static std::vector<std::pair<unsigned, const std::string*>> hidden_pages(const z80_snapshot& snapshot)
+{
+    std::vector<std::pair<unsigned, const std::string*>> hidden;
+    for (size_t index = 0; index < snapshot.pages.size(); ++index)
+        if (std::find(snapshot.visible.begin(), snapshot.visible.end(), index) == snapshot.visible.end())
+            hidden.emplace_back(snapshot.pages[index].number, &snapshot.pages[index].contents);
+    std::sort(hidden.begin(), hidden.end(),
+              [](const auto& x, const auto& y) { return x.first != y.first ? x.first < y.first : *x.second < *y.second; });
+    return hidden;
+}
+
+bool same_outside_ram(const z80_snapshot& a, const std::string& a_file, const z80_snapshot& b,
+                      const std::string& b_file)
+{
+    if (a.header_size != b.header_size || a_file.compare(0, a.header_size, b_file, 0, b.header_size) != 0)
+        return false;
+    auto a_hidden = hidden_pages(a), b_hidden = hidden_pages(b);
+    if (a_hidden.size() != b_hidden.size())
+        return false;
+    for (size_t i = 0; i < a_hidden.size(); ++i)
+        if (a_hidden[i].first != b_hidden[i].first || *a_hidden[i].second != *b_hidden[i].second)
+            return false;
+    return true;
 }
 
 std::string visible_ram(const z80_snapshot& snapshot)

@@ -33,7 +33,13 @@ struct z80_snapshot {
 };
 
 // Reads the layout of file, or stops the run on a fault, in file order.
-z80_snapshot read_z80(const std::string& file);
+// With keep_all every page's bytes are kept, not only those the RAM shows.
+z80_snapshot read_z80(const std::string& file, bool keep_all = false);
+
+// The same headers, and the same pages outside the RAM (compared by
+// their bytes, in any order and form); both read with keep_all.
+bool same_outside_ram(const z80_snapshot& a, const std::string& a_file, const z80_snapshot& b,
+                      const std::string& b_file);
 
 // The RAM from 0x4000 up: 48 KiB, or 16 KiB on a 16K machine.
 std::string visible_ram(const z80_snapshot& snapshot);

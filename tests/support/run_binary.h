@@ -75,6 +75,7 @@ struct run_options {
     bool stdout_to_pipe = false;  // read as it comes, keeping 16 bytes at each end
     bool stdout_append = false;   // stdout_path opened for appending, not emptied
     std::vector<std::string> environment;  // NAME=value, added for the child
+    const char* binary = MENDLE_BINARY;
 };
 
 // Runs mendle with the arguments, inside dir.
@@ -122,7 +123,7 @@ inline run_result run_mendle_binary(const scratch_dir& dir, const std::vector<st
             for (const char* word : {"valgrind", "--quiet", "--error-exitcode=99", "--leak-check=full",
                                      "--errors-for-leak-kinds=definite"})
                 argv.push_back(const_cast<char*>(word));
-        argv.push_back(const_cast<char*>(MENDLE_BINARY));
+        argv.push_back(const_cast<char*>(options.binary));
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);

@@ -1,0 +1,61 @@
+#include "diff/diff_command_line.h"
+
+namespace mendle {
+
+const char diff_usage_text[] =
+    "Syntax: mendle-diff { options } original modified { hexfile }\n"
+    "\n"
+    "Writes to hexfile (standard output when it is missing) the patch that\n"
+    "mendle, given the same options, applies to original to give modified.\n"
+    "\n"
+    "Options are mendle's:\n"
+    " -com, -sna, -bnnnn: the base address of a plain image\n"
+    " -tap, -tzx:         a Spectrum tape; the code block after the first\n"
+    "                     Bytes header\n"
+    " -find:              with a tape, the block the first difference is in\n"
+    " -z80:               a Spectrum .Z80 snapshot\n"
+    "and:\n"
+    " -lnnn:              data bytes per record, 1 to 255 (default 16)\n"
+    " --help, --version\n";
+
+bool read_record_length(std::string_view digits, unsigned& length)
+{
+    unsigned value = 0;
+    if (digits.empty())
+        return false;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > 255)
+            return false;
+    }
+    if (value == 0)
+        return false;
+    length = value;
+    return true;
+}
+
+bool read_diff_command_line(int argc, const char* const* argv, diff_settings& settings)
+{
+    int names = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (!argument.empty() && argument[0] == '-') {
+            if (argument.size() >= 2 && (argument[1] == 'l' || argument[1] == 'L')) {
+                if (!read_record_length(argument.substr(2), settings.record_length))
+                    return false;
+            } else {
+                read_option(argument, settings.image);
+            }
+            continue;
+        }
+        const char** slots[] = {&settings.original_name, &settings.modified_name, &settings.hex_name};
+        if (names == 3)
+            return false;
+        *slots[names++] = argv[i];
+    }
+    return names >= 2;
+}
+
+}  // namespace mendle

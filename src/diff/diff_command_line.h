@@ -1,0 +1,28 @@
+// The command line of mendle-diff: mendle's options, -lnnn, and the
+// names of the original, the modified image and the hex file.
+#pragma once
+
+#include <string_view>
+
+#include "run/command_line.h"
+
+namespace mendle {
+
+struct diff_settings {
+    run_settings image;  // the options, read as mendle reads them
+    unsigned record_length = 16;
+    const char* original_name = nullptr;
+    const char* modified_name = nullptr;
+    const char* hex_name = nullptr;  // none: standard output
+};
+
+extern const char diff_usage_text[];
+
+// The digits after -l: decimal only, 1 to 255.
+bool read_record_length(std::string_view digits, unsigned& length);
+
+// False when the usage text is due: fewer than two names, more than
+// three, or a bad -l.
+bool read_diff_command_line(int argc, const char* const* argv, diff_settings& settings);
+
+}  // namespace mendle

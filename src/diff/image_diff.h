@@ -1,0 +1,17 @@
+// The patch that turns one image into another: both read in step, each
+// image kind walked as mendle walks it, the bytes a patch can reach fed
+// to the record cutter and every other byte required to be equal.
+#pragma once
+
+#include "diff/record_cutter.h"
+#include "io/streams.h"
+#include "run/command_line.h"
+
+namespace mendle {
+
+// Writes the records and the end record to hex; returns 0, or the
+// status of the fatal stop, whose message is out.
+int make_patch(const run_settings& settings, unsigned record_length, input_stream& original,
+               input_stream& modified, output_stream& hex);
+
+}  // namespace mendle

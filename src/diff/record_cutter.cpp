@@ -1,0 +1,127 @@
+#include "diff/record_cutter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "io/fatal_stop.h"
+
+namespace mendle {
+
+static uint16_t address_of(const record_cutter& cutter, uint64_t index)
+{
+    return static_cast<uint16_t>(cutter.base + index);
+}
+
+// Which 64 KiB turn of the addresses the byte is in.
+static uint64_t turn_of(const record_cutter& cutter, uint64_t index)
+{
+    return (cutter.base + index) >> 16;
+}
+
+static void put_text(output_stream& out, const char* text, size_t count)
+{
+    while (count > 0) {
+        if (out.used == stream_buffer_size && !flush_output(out))
+            stop_run(3, "Error writing hex file.\n");
+        size_t room = std::min(count, stream_buffer_size - out.used);
+        std::memcpy(out.buffer.get() + out.used, text, room);
+        out.used += room;
+        text += room;
+        count -= room;
+    }
+}
+
+static void write_record(record_cutter& cutter, uint16_t address, const unsigned char* data, size_t count)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    char line[1 + 2 * (4 + 255 + 1) + 1];
+    size_t at = 0;
+    unsigned sum = 0;
+    auto put_pair = [&](unsigned value) {
+        line[at++] = digits[(value >> 4) & 15];
+        line[at++] = digits[value & 15];
+        sum += value;
+    };
+    line[at++] = ':';
+    put_pair(static_cast<unsigned>(count));
+    put_pair(address >> 8);
+    put_pair(address & 0xFF);
+    put_pair(0);
+    for (size_t i = 0; i < count; ++i)
+        put_pair(data[i]);
+    put_pair((0x100 - (sum & 0xFF)) & 0xFF);
+    line[at++] = '\n';
+    put_text(*cutter.out, line, at);
+}
+
+// The bytes after the last difference go back to the gap.
+static void close_record(record_cutter& cutter)
+{
+    size_t length = static_cast<size_t>(cutter.last_difference - cutter.start + 1);
+    write_record(cutter, address_of(cutter, cutter.start), cutter.bytes, length);
+    for (size_t i = length; i < cutter.held; ++i)
+        if (address_of(cutter, cutter.start + i) == 0xFFFF)
+            cutter.carriers += static_cast<char>(cutter.bytes[i]);
+    cutter.open = false;
+}
+
+void note_byte(record_cutter& cutter, unsigned char value, bool differs)
+{
+    uint64_t i = cutter.index++;
+    if (cutter.open) {
+        bool fits = i - cutter.start + 1 <= cutter.most_bytes && turn_of(cutter, i) == turn_of(cutter, cutter.start);
+        if (differs && fits) {
+            cutter.bytes[cutter.held++] = value;
+            cutter.last_difference = i;
+            return;
+        }
+        if (!differs) {
+            cutter.bytes[cutter.held++] = value;
+            // could a difference at the next byte still join?
+            bool may_grow = i - cutter.last_difference <= 5 && i + 2 - cutter.start <= cutter.most_bytes &&
+                            address_of(cutter, i) != 0xFFFF;
+            if (!may_grow)
+                close_record(cutter);
+            return;
+        }
+        close_record(cutter);
+    }
+    if (!differs) {
+        if (cutter.base_known && address_of(cutter, i) == 0xFFFF)
+            cutter.carriers += static_cast<char>(value);
+        return;
+    }
+    for (char carried : cutter.carriers)
+        write_record(cutter, 0xFFFF, reinterpret_cast<const unsigned char*>(&carried), 1);
+    cutter.carriers.clear();
+    cutter.open = true;
+    cutter.start = cutter.last_difference = i;
+    cutter.bytes[0] = value;
+    cutter.held = 1;
+}
+
+void note_equal_bytes(record_cutter& cutter, const unsigned char* values, size_t count)
+{
+    size_t done = 0;
+    while (cutter.open && done < count)
+        note_byte(cutter, values[done++], false);
+    if (done == count)
+        return;
+    if (cutter.base_known) {
+        // the bytes at 0xFFFF among them, one each 64 KiB
+        uint64_t first = static_cast<uint16_t>(0xFFFF - address_of(cutter, cutter.index));
+        for (uint64_t at = first; at < count - done; at += 0x10000)
+            cutter.carriers += static_cast<char>(values[done + at]);
+    }
+    cutter.index += count - done;
+}
+
+void finish_records(record_cutter& cutter)
+{
+    if (cutter.open)
+        close_record(cutter);
+    cutter.carriers.clear();  // no later record: nothing to carry
+    put_text(*cutter.out, ":00000001FF\n", 12);
+}
+
+}  // namespace mendle

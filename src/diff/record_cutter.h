@@ -1,0 +1,41 @@
+// Cuts the differences between two images into Intel HEX records, fed
+// one reachable byte at a time in stream order, as mendle will meet them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "io/streams.h"
+
+namespace mendle {
+
+struct record_cutter {
+    output_stream* out = nullptr;
+    unsigned most_bytes = 16;  // -l
+    bool base_known = true;    // -find learns it at the first difference
+    uint16_t base = 0x8000;    // the address of reachable byte 0
+    uint64_t index = 0;        // of the next reachable byte
+    // the open record: bytes from start, the last few perhaps unchanged
+    bool open = false;
+    uint64_t start = 0;
+    uint64_t last_difference = 0;
+    size_t held = 0;
+    unsigned char bytes[255];
+    // the bytes at 0xFFFF passed in the gap since the last record: each
+    // becomes a record of its own if a later record comes, carrying
+    // mendle's position across the wrap
+    std::string carriers;
+};
+
+// The next reachable byte: its value in the modified image, and whether
+// the patch must give it.
+void note_byte(record_cutter& cutter, unsigned char value, bool differs);
+
+// count reachable bytes that need no record.
+void note_equal_bytes(record_cutter& cutter, const unsigned char* values, size_t count);
+
+// Writes the last record and the end record.
+void finish_records(record_cutter& cutter);
+
+}  // namespace mendle
