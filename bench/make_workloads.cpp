@@ -2,7 +2,9 @@
 // patch.hex, expected.bin (the output mendle must give, computed here
 // independently) and args (mendle's options). Deterministic.
 //
-//   make_workloads NAME FOLDER [SIZE]   NAME: w1 w2 w2-255 w2-crlf w3 w4 w5 w6 w7
+//   make_workloads NAME FOLDER [SIZE]   NAME: w1 w2 w2-255 w2-crlf w3 w4 w5 w6 w7 w8 w9
+//   (w8 and w9 are pairs for mendle-diff: in.bin the original, expected.bin
+//   the modified image)
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -196,6 +198,28 @@ int main(int argc, char** argv)
             hex += patch_range(expected, 0x3FE5, address, 1366, 32);
         hex += ":00000001FF\n";
         args = "-z80";
+    } else if (name == "w8") {
+        // two images of the size given, 16 bytes apart, scattered: written
+        // here a filler at a time
+        filler = random_bytes(1 << 20);
+        repeats = size / filler.size();
+        std::ofstream in(folder / "in.bin", std::ios::binary), out(folder / "expected.bin", std::ios::binary);
+        for (uint64_t i = 0; i < repeats; ++i) {
+            in << filler;
+            std::string changed = filler;
+            if (i % (repeats / 16 > 0 ? repeats / 16 : 1) == 0 && i / (repeats / 16 > 0 ? repeats / 16 : 1) < 16)
+                changed[(i * 7919) % changed.size()] ^= 0x5A;
+            out << changed;
+        }
+        write_file(folder / "args", "-b0\n");
+        return 0;
+    } else if (name == "w9") {
+        // two 64 KiB images that differ everywhere
+        image = random_bytes(65536);
+        expected = image;
+        for (char& c : expected)
+            c = static_cast<char>(c ^ 0xA5);
+        args = "-b0";
     } else if (name == "w5") {
         // a tiny image and one record at the top: 65 KB of zero fill
         image = random_bytes(100);

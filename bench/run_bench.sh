@@ -29,6 +29,7 @@ command -v hyperfine >/dev/null || { echo "needs hyperfine (Debian hyperfine)" >
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMENDLE_TESTS=OFF -DMENDLE_BENCH=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 mendle=$build/mendle
+mendle_diff=$build/mendle-diff
 generate=$build/bench/make_workloads
 mkdir -p "$work"
 failures=0
@@ -173,7 +174,38 @@ if command -v snapconv >/dev/null; then
 else
     echo "W7 left out: snapconv is not installed (Debian fuse-emulator-utils)" >&2
 fi
-rm -rf "$work"/w1 "$work"/w4 "$work"/w6 "$work"/w7
+# W8 and W9: mendle-diff on two images, against reading both; the patch
+# is checked by applying it with mendle
+diff_rows() {  # workload size cmp?
+    "$generate" "$1" "$work/$1" $2
+    cd "$work/$1"
+    local verdict=WRONG
+    rm -f patch.hex out.bin
+    "$mendle_diff" -b0 in.bin expected.bin patch.hex && "$mendle" -b0 in.bin out.bin patch.hex &&
+        cmp -s out.bin expected.bin && verdict=ok
+    [ $verdict = ok ] || failures=$((failures + 1))
+    rm -f out.bin
+    local commands=("cat in.bin expected.bin" "$mendle_diff -b0 in.bin expected.bin patch.hex")
+    # cmp stops at the first difference when its output is /dev/null
+    [ "$3" = cmp ] && commands+=("cmp -l in.bin expected.bin > cmp.out")
+    hyperfine --style none --runs "$runs" --warmup 1 -i --prepare "rm -f patch.hex" --export-csv "$work/.times.csv" "${commands[@]}" >/dev/null 2>&1 || true
+    local floor
+    floor=$(awk -F, 'NR == 2 {printf "%.6f", $4}' "$work/.times.csv")
+    local names=("cat of both (floor)" "mendle-diff" "cmp -l") i
+    for i in "${!commands[@]}"; do
+        local seconds ratio kib check=-
+        seconds=$(awk -F, -v row=$((i + 2)) 'NR == row {printf "%.6f", $4}' "$work/.times.csv")
+        ratio=$(awk -v t="$seconds" -v f="$floor" 'BEGIN {printf "%.2f", t / f}')
+        kib=$(peak_kib "${commands[$i]}")
+        [ "$i" = 1 ] && check=$verdict
+        rows+=("| $1 | ${names[$i]} | $seconds | $kib | $ratio | $check |")
+        printf '%-8s %-22s %10ss %8s KiB  x%-6s %s\n' "$1" "${names[$i]}" "$seconds" "$kib" "$ratio" "$check" >&2
+    done
+    cd "$root"
+}
+diff_rows w8 "$size" cmp
+diff_rows w9 "" ""
+rm -rf "$work"/w1 "$work"/w4 "$work"/w6 "$work"/w7 "$work"/w8
 
 echo
 echo "| workload | tool | median s | peak KiB | × floor | output |"

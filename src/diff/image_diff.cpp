@@ -103,28 +103,32 @@ uint64_t feed_reachable(image_pair& pair, uint64_t count, const feed_rules& rule
             continue;
         }
         size_t span = static_cast<size_t>(std::min<uint64_t>({in_original, in_modified, count - fed}));
-        size_t same = 0;
-        while (same < span && original.next[same] == modified.next[same]) {
-            // equal stretches a block at a time
-            size_t block = std::min<size_t>(span - same, 4096);
-            if (std::memcmp(original.next + same, modified.next + same, block) == 0)
-                same += block;
-            else
-                while (original.next[same] == modified.next[same])
-                    ++same;
+        const unsigned char* old_bytes = original.next;
+        const unsigned char* new_bytes = modified.next;
+        size_t done = 0;
+        while (done < span) {
+            if (old_bytes[done] != new_bytes[done]) {
+                if (!cutter.base_known)
+                    break;
+                note_difference(cutter, new_bytes[done++]);
+                continue;
+            }
+            // an equal stretch, a block at a time where it is long
+            size_t same = done + 1;
+            while (same < span && old_bytes[same] == new_bytes[same] && same - done < 16)
+                ++same;
+            while (same - done >= 16 && same + 4096 <= span && std::memcmp(old_bytes + same, new_bytes + same, 4096) == 0)
+                same += 4096;
+            while (same < span && old_bytes[same] == new_bytes[same])
+                ++same;
+            note_equal_bytes(cutter, new_bytes + done, same - done);
+            done = same;
         }
-        note_equal_bytes(cutter, modified.next, same);
-        original.next += same;
-        take_modified(pair, same);
-        fed += same;
-        if (same == span)
-            continue;
-        if (!cutter.base_known)
-            return fed;
-        note_byte(cutter, *modified.next, true);
-        ++original.next;
-        take_modified(pair, 1);
-        ++fed;
+        original.next += done;
+        take_modified(pair, done);
+        fed += done;
+        if (done < span)
+            return fed;  // the first difference, and the base is not known yet
     }
     return fed;
 }

@@ -12,12 +12,6 @@ static uint16_t address_of(const record_cutter& cutter, uint64_t index)
     return static_cast<uint16_t>(cutter.base + index);
 }
 
-// Which 64 KiB turn of the addresses the byte is in.
-static uint64_t turn_of(const record_cutter& cutter, uint64_t index)
-{
-    return (cutter.base + index) >> 16;
-}
-
 static void put_text(output_stream& out, const char* text, size_t count)
 {
     while (count > 0) {
@@ -69,8 +63,7 @@ void note_byte(record_cutter& cutter, unsigned char value, bool differs)
 {
     uint64_t i = cutter.index++;
     if (cutter.open) {
-        bool fits = i - cutter.start + 1 <= cutter.most_bytes && turn_of(cutter, i) == turn_of(cutter, cutter.start);
-        if (differs && fits) {
+        if (differs && i <= cutter.last_allowed) {
             cutter.bytes[cutter.held++] = value;
             cutter.last_difference = i;
             return;
@@ -78,9 +71,7 @@ void note_byte(record_cutter& cutter, unsigned char value, bool differs)
         if (!differs) {
             cutter.bytes[cutter.held++] = value;
             // could a difference at the next byte still join?
-            bool may_grow = i - cutter.last_difference <= 5 && i + 2 - cutter.start <= cutter.most_bytes &&
-                            address_of(cutter, i) != 0xFFFF;
-            if (!may_grow)
+            if (i - cutter.last_difference > 5 || i + 1 > cutter.last_allowed)
                 close_record(cutter);
             return;
         }
@@ -96,6 +87,7 @@ void note_byte(record_cutter& cutter, unsigned char value, bool differs)
     cutter.carriers.clear();
     cutter.open = true;
     cutter.start = cutter.last_difference = i;
+    cutter.last_allowed = std::min<uint64_t>(i + cutter.most_bytes - 1, i + (0xFFFF - address_of(cutter, i)));
     cutter.bytes[0] = value;
     cutter.held = 1;
 }

@@ -20,6 +20,7 @@ struct record_cutter {
     bool open = false;
     uint64_t start = 0;
     uint64_t last_difference = 0;
+    uint64_t last_allowed = 0;  // the furthest it may reach: -l bytes, or the wrap
     size_t held = 0;
     unsigned char bytes[255];
     // the bytes at 0xFFFF passed in the gap since the last record: each
@@ -31,6 +32,17 @@ struct record_cutter {
 // The next reachable byte: its value in the modified image, and whether
 // the patch must give it.
 void note_byte(record_cutter& cutter, unsigned char value, bool differs);
+
+// The common case of a run of differences, inline.
+inline void note_difference(record_cutter& cutter, unsigned char value)
+{
+    if (cutter.open && cutter.index <= cutter.last_allowed) {
+        cutter.bytes[cutter.held++] = value;
+        cutter.last_difference = cutter.index++;
+        return;
+    }
+    note_byte(cutter, value, true);
+}
 
 // count reachable bytes that need no record.
 void note_equal_bytes(record_cutter& cutter, const unsigned char* values, size_t count);
