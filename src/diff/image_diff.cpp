@@ -110,7 +110,11 @@ uint64_t feed_reachable(image_pair& pair, uint64_t count, const feed_rules& rule
             if (old_bytes[done] != new_bytes[done]) {
                 if (!cutter.base_known)
                     break;
-                note_difference(cutter, new_bytes[done++]);
+                size_t differing = done + 1;
+                while (differing < span && old_bytes[differing] != new_bytes[differing])
+                    ++differing;
+                note_differences(cutter, new_bytes + done, differing - done);
+                done = differing;
                 continue;
             }
             // an equal stretch, a block at a time where it is long

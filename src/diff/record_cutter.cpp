@@ -1,6 +1,7 @@
 #include "diff/record_cutter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "io/fatal_stop.h"
@@ -25,15 +26,25 @@ static void put_text(output_stream& out, const char* text, size_t count)
     }
 }
 
+// Each byte's two upper-case hex digits.
+static constexpr auto hex_pairs = [] {
+    std::array<char, 512> pairs{};
+    const char digits[] = "0123456789ABCDEF";
+    for (int value = 0; value < 256; ++value) {
+        pairs[2 * value] = digits[value >> 4];
+        pairs[2 * value + 1] = digits[value & 15];
+    }
+    return pairs;
+}();
+
 static void write_record(record_cutter& cutter, uint16_t address, const unsigned char* data, size_t count)
 {
-    static const char digits[] = "0123456789ABCDEF";
     char line[1 + 2 * (4 + 255 + 1) + 1];
     size_t at = 0;
     unsigned sum = 0;
     auto put_pair = [&](unsigned value) {
-        line[at++] = digits[(value >> 4) & 15];
-        line[at++] = digits[value & 15];
+        std::memcpy(line + at, &hex_pairs[2 * (value & 0xFF)], 2);
+        at += 2;
         sum += value;
     };
     line[at++] = ':';
@@ -90,6 +101,25 @@ void note_byte(record_cutter& cutter, unsigned char value, bool differs)
     cutter.last_allowed = std::min<uint64_t>(i + cutter.most_bytes - 1, i + (0xFFFF - address_of(cutter, i)));
     cutter.bytes[0] = value;
     cutter.held = 1;
+}
+
+void note_differences(record_cutter& cutter, const unsigned char* values, size_t count)
+{
+    while (count > 0) {
+        if (!cutter.open || cutter.index > cutter.last_allowed) {
+            note_byte(cutter, *values++, true);
+            --count;
+            continue;
+        }
+        // as many as the open record can take, at once
+        size_t room = static_cast<size_t>(std::min<uint64_t>(count, cutter.last_allowed - cutter.index + 1));
+        std::memcpy(cutter.bytes + cutter.held, values, room);
+        cutter.held += room;
+        cutter.index += room;
+        cutter.last_difference = cutter.index - 1;
+        values += room;
+        count -= room;
+    }
 }
 
 void note_equal_bytes(record_cutter& cutter, const unsigned char* values, size_t count)

@@ -33,16 +33,8 @@ struct record_cutter {
 // the patch must give it.
 void note_byte(record_cutter& cutter, unsigned char value, bool differs);
 
-// The common case of a run of differences, inline.
-inline void note_difference(record_cutter& cutter, unsigned char value)
-{
-    if (cutter.open && cutter.index <= cutter.last_allowed) {
-        cutter.bytes[cutter.held++] = value;
-        cutter.last_difference = cutter.index++;
-        return;
-    }
-    note_byte(cutter, value, true);
-}
+// count reachable bytes that the patch must give, one after another.
+void note_differences(record_cutter& cutter, const unsigned char* values, size_t count);
 
 // count reachable bytes that need no record.
 void note_equal_bytes(record_cutter& cutter, const unsigned char* values, size_t count);
