@@ -13,6 +13,31 @@
 
 namespace fuzz {
 
+// Small patches the tape targets choose from, each with its first
+// record's address: all are well-formed hex text but for a checksum error
+// and a missing end record.
+struct tape_patch {
+    const char* hex;
+    uint16_t first_address;
+    bool has_records;
+};
+
+inline const tape_patch tape_patches[] = {
+    {":00000001FF\n", 0, false},
+    {":0180000055AA\n:00000001FF\n", 0x8000, true},
+    {":048001000102030471\n:00000001FF\n", 0x8001, true},
+    {":0180000055AA\n:02801000AABB09\n:00000001FF\n", 0x8000, true},
+    {":10800000000102030405060708090A0B0C0D0E0FF8\n:00000001FF\n", 0x8000, true},
+    {":0280FE00CAFEB8\n:00000001FF\n", 0x80FE, true},
+    {":0180000055AA\n", 0x8000, true},  // no end record
+    {":0160000055CA\n:00000001FF\n", 0x6000, true},
+};
+
+inline const tape_patch& choose_tape_patch(uint8_t choice)
+{
+    return tape_patches[choice % (sizeof tape_patches / sizeof tape_patches[0])];
+}
+
 inline oracle::outcome run_core(const mendle::run_settings& settings, const std::string& image,
                                 const std::string& hex)
 {

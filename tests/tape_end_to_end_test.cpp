@@ -40,6 +40,15 @@ size_t count_of(const std::string& text, const std::string& word)
     return count;
 }
 
+// Sets the border colour from 0x8001, then eight bytes of data.
+const std::string border_program =
+    "\torg 0x8000\n"
+    "start:\tld a,2\n"
+    "\tout (0xFE),a\n"
+    "\tret\n"
+    "\tdefb 1,2,3,4,5,6,7,8\n"
+    "\tend start\n";
+
 }  // namespace
 
 TEST(TapeEndToEnd, FilesAndStandardStreams)
@@ -84,13 +93,7 @@ TEST(TapeEndToEnd, PatchesATapeMadeByAnAssembler)
     if (!have_tool("pasmo") || !have_tool("tzxlist"))
         GTEST_SKIP() << "pasmo or tzxlist is not installed (Debian pasmo, fuse-emulator-utils)";
     scratch_dir dir;
-    write_file(dir / "prog.asm",
-               "\torg 0x8000\n"
-               "start:\tld a,2\n"
-               "\tout (0xFE),a\n"
-               "\tret\n"
-               "\tdefb 1,2,3,4,5,6,7,8\n"
-               "\tend start\n");
+    write_file(dir / "prog.asm", border_program);
     std::string in_dir = "cd '" + dir.path.string() + "' && ";
     ASSERT_EQ(std::system((in_dir + "pasmo --tapbas prog.asm prog.tap").c_str()), 0);
     const std::string tape = read_file(dir / "prog.tap");
@@ -126,13 +129,7 @@ TEST(TapeEndToEnd, PatchesATzxMadeByTapeconv)
     if (!have_tool("pasmo") || !have_tool("tapeconv") || !have_tool("tzxlist"))
         GTEST_SKIP() << "pasmo, tapeconv or tzxlist is not installed (Debian pasmo, fuse-emulator-utils)";
     scratch_dir dir;
-    write_file(dir / "prog.asm",
-               "\torg 0x8000\n"
-               "start:\tld a,2\n"
-               "\tout (0xFE),a\n"
-               "\tret\n"
-               "\tdefb 1,2,3,4,5,6,7,8\n"
-               "\tend start\n");
+    write_file(dir / "prog.asm", border_program);
     std::string in_dir = "cd '" + dir.path.string() + "' && ";
     ASSERT_EQ(std::system((in_dir + "pasmo --tapbas prog.asm prog.tap && tapeconv prog.tap prog.tzx").c_str()), 0);
     write_file(dir / "p.hex", hex_record(0x8001, {0x05}) + hex_record(0x800B, {0xAA, 0xBB}) + end_record());

@@ -10,15 +10,6 @@
 
 namespace mendle {
 
-static int answer_on_standard_output(const char* text)
-{
-    int saved = message_fd;
-    message_fd = STDOUT_FILENO;
-    write_message("%s", text);
-    message_fd = saved;
-    return 0;
-}
-
 struct diff_files {
     int original_fd = -1;
     int modified_fd = -1;
@@ -75,10 +66,10 @@ static int close_hex(const diff_settings& settings, output_stream& hex, int stat
 static int run_mendle_diff(int argc, const char* const* argv)
 {
     std::string_view request = first_info_request(argc, argv);
-    if (request == "--help")
-        return answer_on_standard_output(diff_usage_text);
-    if (request == "--version")
-        return answer_on_standard_output("mendle-diff " MENDLE_VERSION "\n");
+    if (!request.empty()) {
+        write_answer(request == "--help" ? diff_usage_text : "mendle-diff " MENDLE_VERSION "\n");
+        return 0;
+    }
     diff_settings settings;
     if (!read_diff_command_line(argc, argv, settings)) {
         write_message("%s", diff_usage_text);

@@ -48,6 +48,14 @@ void write_message(const char* format, ...)
     va_end(args);
 }
 
+void write_answer(const char* text)
+{
+    int saved = message_fd;
+    message_fd = STDOUT_FILENO;
+    write_message("%s", text);
+    message_fd = saved;
+}
+
 void stop_run(int status, const char* format, ...)
 {
     va_list args;

@@ -16,6 +16,9 @@ extern int message_fd;
 // byte still goes out whole.
 void write_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The text on standard output: --help and --version answer there.
+void write_answer(const char* text);
+
 [[noreturn]] void stop_run(int status, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 

@@ -47,19 +47,6 @@ void print_usage()
     throw fatal_stop{1};
 }
 
-// --help and --version answer on standard output and do nothing else.
-static int answer_info_request(std::string_view request)
-{
-    int saved = message_fd;
-    message_fd = STDOUT_FILENO;
-    if (request == "--help")
-        write_message("%s%s", usage_text, newer_options_text);
-    else
-        write_message("mendle %s\n", MENDLE_VERSION);
-    message_fd = saved;
-    return 0;
-}
-
 // With -find the first record's header is read ahead: its address picks
 // the code block. An end record first leaves the choice as it is.
 static code_block_choice choose_code_block(const run_settings& settings, hex_reader& reader)
@@ -217,8 +204,15 @@ static int close_after_success(const run_settings& settings, output_stream& outp
 
 int run_mendle(int argc, const char* const* argv)
 {
-    if (std::string_view request = first_info_request(argc, argv); !request.empty())
-        return answer_info_request(request);
+    // --help and --version answer on standard output and do nothing else
+    if (std::string_view request = first_info_request(argc, argv); request == "--help") {
+        write_answer(usage_text);
+        write_answer(newer_options_text);
+        return 0;
+    } else if (!request.empty()) {
+        write_answer("mendle " MENDLE_VERSION "\n");
+        return 0;
+    }
     run_settings settings;
     try {
         if (!read_command_line(argc, argv, settings))
