@@ -65,7 +65,6 @@ images make_images(unsigned kind, const uint8_t* data, size_t size)
         break;
     }
     default: {  // .Z80, pages stored raw so that the file comes back whole
-        using test::z80_page_spec;
         std::string p4 = test::page_bytes(4), p5 = test::page_bytes(5), p8 = test::page_bytes(8);
         made.original = test::z80_versioned(54, 0, {{4, p4, true}, {5, p5, true}, {8, p8, true}});
         made.modified = made.original;

@@ -134,7 +134,7 @@ TEST(Z80, VersionsTwoAndThreeKeepPagesAsTheyWere)
 
 TEST(Z80, PagingDecidesWhereRecordsLand)
 {
-    std::vector<z80_page_spec> pages;
+    std::vector<z80_page_part> pages;
     for (unsigned number = 3; number <= 10; ++number)
         pages.push_back({number, page_bytes(number)});
     auto page_after = [&](const std::string& output, unsigned number) {
@@ -208,7 +208,7 @@ TEST(Z80, RecordsStayInMemory)
 TEST(Z80, BrokenAndUnsupportedSnapshotsStop)
 {
     const std::string p4 = page_bytes(4), p5 = page_bytes(5), p8 = page_bytes(8);
-    const std::vector<z80_page_spec> pages = {{4, p4}, {5, p5}, {8, p8}};
+    const std::vector<z80_page_part> pages = {{4, p4}, {5, p5}, {8, p8}};
     const std::string good = z80_versioned(23, 0, pages);
     const std::string ram = p8 + p4 + p5;
     const std::string bad = "Bad .Z80 file\n", early = "Premature EOF on .Z80 file\n",

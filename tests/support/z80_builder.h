@@ -59,13 +59,13 @@ inline std::string z80_version_1(const std::string& ram, bool compressed, bool e
     return header + loose_compress(ram) + (end_marker ? std::string("\0\xED\xED\0", 4) : "");
 }
 
-struct z80_page_spec {
+struct z80_page_part {
     unsigned number;
     std::string data;  // 16 KiB
     bool raw = false;  // stored as it is, length 0xFFFF
 };
 
-inline std::string z80_page_block(const z80_page_spec& page)
+inline std::string z80_page_block(const z80_page_part& page)
 {
     std::string stored = page.raw ? page.data : loose_compress(page.data);
     unsigned length = page.raw ? 0xFFFF : stored.size();
@@ -75,7 +75,7 @@ inline std::string z80_page_block(const z80_page_spec& page)
 
 // A version 2 (extra 23) or 3 (54 or 55) header for a machine, with the
 // 128K paging byte and byte 37's flags; then the pages.
-inline std::string z80_versioned(unsigned extra, unsigned machine, const std::vector<z80_page_spec>& pages,
+inline std::string z80_versioned(unsigned extra, unsigned machine, const std::vector<z80_page_part>& pages,
                                  unsigned port_7ffd = 0, unsigned flags_37 = 0, unsigned byte_86 = 0)
 {
     std::string header(32 + extra, '\0');
@@ -89,7 +89,7 @@ inline std::string z80_versioned(unsigned extra, unsigned machine, const std::ve
     header[37] = static_cast<char>(flags_37);
     if (extra == 55)
         header[86] = static_cast<char>(byte_86);
-    for (const z80_page_spec& page : pages)
+    for (const z80_page_part& page : pages)
         header += z80_page_block(page);
     return header;
 }
