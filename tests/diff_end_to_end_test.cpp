@@ -20,6 +20,12 @@ bytes slice(const std::string& text, size_t from, size_t count)
     return bytes(text.begin() + static_cast<long>(from), text.begin() + static_cast<long>(from + count));
 }
 
+bytes flipped_bytes(bytes data, size_t at)
+{
+    data[at] ^= 0x5A;
+    return data;
+}
+
 bool have_tool(const std::string& probe)
 {
     return std::system((probe + " > /dev/null 2>&1").c_str()) == 0;
@@ -205,6 +211,12 @@ TEST(DiffEndToEnd, Failures)
          tape_header(3, "code", 2, 0x6000) + tape_block(0xFF, {1, 2, 3, 4}),
          tape_header(3, "code", 2, 0x6000) + tape_block(0xFF, {1, 2, 3, 5}), 1,
          "Images differ where no patch can reach, at offset 27\n"},
+        {"-find and an earlier block whose range holds the address", {"-find", "-tap", "a", "b", "p.hex"},
+         tape_header(3, "one", 40, 0x6000) + tape_block(0xFF, counting(40)) + tape_header(3, "two", 40, 0x6010) +
+             tape_block(0xFF, counting(40, 7)),
+         tape_header(3, "one", 40, 0x6000) + tape_block(0xFF, counting(40)) + tape_header(3, "two", 40, 0x6010) +
+             tape_block(0xFF, flipped_bytes(counting(40, 7), 0)),
+         1, "Images differ where no patch can reach, at offset 89\n"},
         {"a snapshot outside its RAM", {"-z80", "a", "b", "p.hex"},
          z80_versioned(23, 0, {{4, page_bytes(4)}, {5, page_bytes(5)}, {8, page_bytes(8)}, {0, page_bytes(0)}}),
          z80_versioned(23, 0, {{4, page_bytes(4)}, {5, page_bytes(5)}, {8, page_bytes(8)}, {0, page_bytes(1)}}), 1,
