@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "run/command_line.h"
+#include "options/command_line.h"
 
 using mendle::read_base_address;
 using mendle::read_command_line;

@@ -13,27 +13,12 @@ using namespace test;
 
 namespace {
 
-struct tape_case {
-    const char* name;
-    std::string tape;
-    std::string hex;
-    int status;
-    std::string output;
-    std::string messages;
-    unsigned base = 0x8000;
-};
-
-void check_cases(const std::vector<tape_case>& cases)
+void check_cases(const std::vector<patch_case>& cases)
 {
-    for (const tape_case& c : cases) {
-        mendle::run_settings settings;
-        settings.kind = mendle::image_kind::tap;
-        settings.base_address = static_cast<uint16_t>(c.base);
-        patch_result result = patch_in_process(settings, c.tape, c.hex);
-        EXPECT_EQ(result.status, c.status) << c.name;
-        EXPECT_EQ(result.output, c.output) << c.name;
-        EXPECT_EQ(result.messages, c.messages) << c.name;
-    }
+    mendle::run_settings settings;
+    settings.kind = mendle::image_kind::tap;
+    for (const patch_case& c : cases)
+        expect_patch(settings, c);
 }
 
 const bytes code = {0x3E, 0x02, 0x47, 0xC9, 1, 2, 3, 4};

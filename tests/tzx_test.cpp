@@ -13,27 +13,14 @@ using namespace test;
 
 namespace {
 
-struct tzx_case {
-    const char* name;
-    std::string tape;
-    std::string hex;
-    int status;
-    std::string output;
-    std::string messages;
-};
-
-void check_cases(const std::vector<tzx_case>& cases, mendle::image_kind kind = mendle::image_kind::tzx,
+void check_cases(const std::vector<patch_case>& cases, mendle::image_kind kind = mendle::image_kind::tzx,
                  bool find = false)
 {
-    for (const tzx_case& c : cases) {
-        mendle::run_settings settings;
-        settings.kind = kind;
-        settings.find_code_block = find;
-        patch_result result = patch_in_process(settings, c.tape, c.hex);
-        EXPECT_EQ(result.status, c.status) << c.name;
-        EXPECT_EQ(result.output, c.output) << c.name;
-        EXPECT_EQ(result.messages, c.messages) << c.name;
-    }
+    mendle::run_settings settings;
+    settings.kind = kind;
+    settings.find_code_block = find;
+    for (const patch_case& c : cases)
+        expect_patch(settings, c);
 }
 
 const bytes code = {0x3E, 0x02, 0x47, 0xC9, 1, 2, 3, 4};

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "run/command_line.h"
+#include "options/command_line.h"
 
 namespace mendle {
 

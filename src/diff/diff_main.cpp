@@ -23,15 +23,11 @@ struct diff_files {
 static int open_diff_files(const diff_settings& settings, diff_files& files)
 {
     files.original_fd = open_for_reading(settings.original_name, files.original_status);
-    if (files.original_fd < 0) {
-        report_file_error(settings.original_name);
+    if (files.original_fd < 0)
         return 1;
-    }
     files.modified_fd = open_for_reading(settings.modified_name, files.modified_status);
-    if (files.modified_fd < 0) {
-        report_file_error(settings.modified_name);
+    if (files.modified_fd < 0)
         return 1;
-    }
     const guarded_file guarded[] = {{&files.original_status, "original"}, {&files.modified_status, "modified"}};
     if (!settings.hex_name) {
         if (!standard_output_allowed(guarded, 2))

@@ -63,8 +63,8 @@ void take_modified(image_pair& pair, size_t count)
 }
 
 struct feed_rules {
-    bool extends = false;                        // bytes past the original's end are reachable
-    const char* original_ends_early = nullptr;   // else the original may end inside the region
+    bool extends = false;                       // bytes past the original's end are reachable
+    const char* original_ends_early = nullptr;  // the fault when the original ends inside the region
 };
 
 // Feeds the cutter up to count reachable bytes from here, fewer when both
@@ -137,17 +137,24 @@ uint64_t feed_reachable(image_pair& pair, uint64_t count, const feed_rules& rule
     return fed;
 }
 
+// Up to count bytes must be equal; fewer when the original ends first.
+void compare_bytes(image_pair& pair, uint64_t count)
+{
+    input_stream& original = *pair.original;
+    while (count > 0) {
+        size_t span = static_cast<size_t>(std::min<uint64_t>(input_available(original), count));
+        if (span == 0)
+            return;  // the walk that follows finds the end
+        compare_with_modified(&pair, original.next, span);
+        original.next += span;
+        count -= span;
+    }
+}
+
 // Everything from here on must be equal.
 void compare_rest(image_pair& pair)
 {
-    input_stream& original = *pair.original;
-    for (;;) {
-        size_t span = input_available(original);
-        if (span == 0)
-            break;
-        compare_with_modified(&pair, original.next, span);
-        original.next += span;
-    }
+    compare_bytes(pair, UINT64_MAX);
     if (input_available(*pair.modified) > 0)
         stop_unreachable(pair);
 }
@@ -168,19 +175,6 @@ void pass_checksums(image_pair& pair, const char* original_ends_early)
     take_modified(pair, 1);
 }
 
-// Bytes of an unchosen block, its checksum among them, must be equal.
-void compare_bytes(image_pair& pair, uint64_t count)
-{
-    input_stream& original = *pair.original;
-    while (count > 0) {
-        size_t span = static_cast<size_t>(std::min<uint64_t>(input_available(original), count));
-        if (span == 0)
-            return;  // the walk that follows finds the end
-        compare_with_modified(&pair, original.next, span);
-        original.next += span;
-        count -= span;
-    }
-}
 
 // With -find the first difference chooses the block: mendle must choose
 // the same one for a record at its address.
@@ -219,13 +213,19 @@ void note_if_bytes_header(input_stream& original, code_block& block)
     block.own_range = header_range(header);
 }
 
+// A .TAP code block's data may run past the original's end, as mendle
+// extends it; a .TZX one must be there whole.
+feed_rules code_block_rules(bool tzx)
+{
+    return {!tzx, tzx ? "Premature EOF on .TZX file\n" : nullptr};
+}
+
 // The code block's data, its checksum and what follows: for .TAP the rest
 // is reachable as mendle reaches it, for .TZX it must be equal.
 void diff_code_block(image_pair& pair, const code_block& block, bool tzx)
 {
-    const char* early = tzx ? "Premature EOF on .TZX file\n" : nullptr;
-    feed_rules data{!tzx, early};
-    uint64_t fed = feed_reachable(pair, block.data_bytes, data);
+    const char* early = code_block_rules(tzx).original_ends_early;
+    uint64_t fed = feed_reachable(pair, block.data_bytes, code_block_rules(tzx));
     if (!block.has_checksum || fed < block.data_bytes)
         return;  // both images ended
     pass_checksums(pair, early);
@@ -287,7 +287,7 @@ void diff_tape(const run_settings& settings, image_pair& pair, image_writer& wri
     for (;;) {
         pair.cutter.index = 0;
         note_if_bytes_header(*pair.original, block);
-        uint64_t fed = feed_reachable(pair, block.data_bytes, feed_rules{!tzx, tzx ? "Premature EOF on .TZX file\n" : nullptr});
+        uint64_t fed = feed_reachable(pair, block.data_bytes, code_block_rules(tzx));
         if (!pair.cutter.base_known && fed < block.data_bytes &&
             (input_available(*pair.modified) > 0 || input_available(*pair.original) > 0)) {
             choose_base(pair, block.header, fed, passed);

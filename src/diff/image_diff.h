@@ -5,7 +5,7 @@
 
 #include "diff/record_cutter.h"
 #include "io/streams.h"
-#include "run/command_line.h"
+#include "options/command_line.h"
 
 namespace mendle {
 

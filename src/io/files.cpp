@@ -12,19 +12,18 @@ namespace mendle {
 int open_for_reading(const char* name, struct stat& status)
 {
     int fd = open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    int error = 0;
-    if (fstat(fd, &status) != 0)
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0 && fstat(fd, &status) != 0)
         error = errno;
-    else if (S_ISDIR(status.st_mode))
+    else if (fd >= 0 && S_ISDIR(status.st_mode))
         error = EISDIR;
-    if (error != 0) {
+    if (error == 0)
+        return fd;
+    if (fd >= 0)
         close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
+    errno = error;
+    report_file_error(name);
+    return -1;
 }
 
 void hold_closed_standard_streams()

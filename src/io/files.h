@@ -15,7 +15,7 @@ namespace mendle {
 void hold_closed_standard_streams();
 
 // Opens a file to read; a directory fails here rather than at its first
-// read. -1 with errno set on failure.
+// read. -1 once "name: the platform's text" is out.
 int open_for_reading(const char* name, struct stat& status);
 
 bool same_file(const struct stat& a, const struct stat& b);

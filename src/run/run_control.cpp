@@ -1,15 +1,13 @@
 #include "run/run_control.h"
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "patch/patch_merge.h"
-#include "snapshot/z80_snapshot.h"
 #include "io/fatal_stop.h"
 #include "io/files.h"
+#include "patch/patch_merge.h"
+#include "snapshot/z80_snapshot.h"
 #include "tape/block_locator.h"
 #include "tape/tzx_walker.h"
 
@@ -153,16 +151,12 @@ static size_t guarded_files(const open_streams& streams, guarded_file* guarded)
 static int open_all(const run_settings& settings, open_streams& streams)
 {
     streams.input_fd = open_for_reading(settings.input_name, streams.input_status);
-    if (streams.input_fd < 0) {
-        report_file_error(settings.input_name);
+    if (streams.input_fd < 0)
         return 1;
-    }
     if (settings.hex_name) {
         streams.hex_fd = open_for_reading(settings.hex_name, streams.hex_status);
-        if (streams.hex_fd < 0) {
-            report_file_error(settings.hex_name);
+        if (streams.hex_fd < 0)
             return 1;
-        }
         streams.hex_known = true;
     } else {
         streams.hex_fd = STDIN_FILENO;

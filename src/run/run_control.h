@@ -2,7 +2,7 @@
 // and the run itself between them.
 #pragma once
 
-#include "run/command_line.h"
+#include "options/command_line.h"
 #include "io/streams.h"
 
 namespace mendle {

@@ -1,4 +1,5 @@
-// Rules of Spectrum .TAP blocks, over bytes only.
+// Rules of Spectrum .TAP blocks and their headers, over bytes, and the
+// listing of a header on standard error.
 #pragma once
 
 #include <cstddef>

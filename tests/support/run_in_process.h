@@ -1,6 +1,8 @@
 // Runs the core in-process on bytes in memory.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -39,6 +41,26 @@ inline patch_result patch_in_process(const mendle::run_settings& settings, const
         result.messages = "(messages lost)";
     close(messages);
     return result;
+}
+
+// One in-process run and all it must give.
+struct patch_case {
+    const char* name;
+    std::string image;
+    std::string hex;
+    int status;
+    std::string output;
+    std::string messages;
+    unsigned base = 0x8000;
+};
+
+inline void expect_patch(mendle::run_settings settings, const patch_case& c)
+{
+    settings.base_address = static_cast<uint16_t>(c.base);
+    patch_result result = patch_in_process(settings, c.image, c.hex);
+    EXPECT_EQ(result.status, c.status) << c.name;
+    EXPECT_EQ(result.output, c.output) << c.name;
+    EXPECT_EQ(result.messages, c.messages) << c.name;
 }
 
 }  // namespace test
