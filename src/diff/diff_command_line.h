@@ -9,7 +9,7 @@
 namespace mendle {
 
 struct diff_settings {
-    run_settings image;  // the options, read as mendle reads them
+    image_settings image;  // the options, read as mendle reads them
     unsigned record_length = 16;
     const char* original_name = nullptr;
     const char* modified_name = nullptr;

@@ -3,15 +3,14 @@
 // to the record cutter and every other byte required to be equal.
 #pragma once
 
-#include "diff/record_cutter.h"
 #include "io/streams.h"
-#include "options/command_line.h"
+#include "kinds/image_kinds.h"
 
 namespace mendle {
 
 // Writes the records and the end record to hex; returns 0, or the
 // status of the fatal stop, whose message is out.
-int make_patch(const run_settings& settings, unsigned record_length, input_stream& original,
+int make_patch(const image_settings& settings, unsigned record_length, input_stream& original,
                input_stream& modified, output_stream& hex);
 
 }  // namespace mendle

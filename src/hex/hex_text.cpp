@@ -41,7 +41,7 @@ static unsigned read_hex_digit(hex_text& text)
     int c = next_text_char(text);
     int value = c == end_of_text ? -1 : hex_digit_values[static_cast<unsigned char>(c)];
     if (value < 0)  // the end of the text shows as the byte 0xFF, which scripts may match
-        stop_run(2, "Funny hex letter %c\n", c == end_of_text ? 0xFF : c);
+        stop_run(exit_status::bad_hex, "Funny hex letter %c\n", c == end_of_text ? 0xFF : c);
     return static_cast<unsigned>(value);
 }
 
@@ -51,16 +51,17 @@ bool skip_past_record_mark(hex_text& text)
     while (!text.ended) {
         // Only ':' and 0x1A mean anything here; carriage returns and the
         // rest are passed over alike.
-        for (const unsigned char* next = in.next; next < in.end; ++next) {
-            if (*next == ':' || *next == 0x1A) {
-                in.next = next + 1;
-                if (*next == ':')
+        byte_span bytes = buffered_input(in);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] == ':' || bytes[i] == 0x1A) {
+                consume_input(in, i + 1);
+                if (bytes[i] == ':')
                     return true;
                 text.ended = true;
                 return false;
             }
         }
-        in.next = in.end;
+        consume_input(in, bytes.size());
         if (!refill_input(in))
             text.ended = true;
     }
@@ -72,8 +73,9 @@ size_t read_hex_run(hex_text& text, unsigned char* bytes, size_t count)
     if (text.ended)
         return 0;
     input_stream& in = *text.source;
-    const unsigned char* next = in.next;
-    size_t pairs = static_cast<size_t>(in.end - next) / 2;
+    byte_span buffered = buffered_input(in);
+    const unsigned char* next = buffered.data();
+    size_t pairs = buffered.size() / 2;
     if (count > pairs)
         count = pairs;
     uint8_t sum = text.record_sum;
@@ -86,7 +88,7 @@ size_t read_hex_run(hex_text& text, unsigned char* bytes, size_t count)
         bytes[done] = static_cast<unsigned char>(high * 16 + low);
         sum = static_cast<uint8_t>(sum + bytes[done]);
     }
-    in.next = next;
+    consume_input(in, 2 * done);
     text.record_sum = sum;
     return done;
 }

@@ -15,7 +15,7 @@ void attach_hex_reader(hex_reader& reader, input_stream& source)
 void next_record_mark(hex_reader& reader)
 {
     if (!skip_past_record_mark(reader.text))
-        stop_run(1, "Premature EOF; colon missing\n");
+        stop_run(exit_status::refused, "Premature EOF; colon missing\n");
     reader.record_number += 1;
     reader.text.record_sum = 0;
 }
@@ -35,7 +35,7 @@ record_header read_record_header(hex_reader& reader)
     header.address = static_cast<uint16_t>(bytes[1] * 256 + bytes[2]);
     header.type = bytes[3];
     if (header.type > 1)
-        stop_run(1, "Line %ld: Funny record type %d\n", reader.record_number, header.type);
+        stop_run(exit_status::refused, "Line %ld: Funny record type %d\n", reader.record_number, header.type);
     header.is_end = header.type == 1 || header.length == 0;
     return header;
 }
@@ -51,7 +51,7 @@ void verify_checksum(hex_reader& reader)
 {
     read_hex_byte(reader.text);
     if (reader.text.record_sum != 0)
-        stop_run(2, "Line %ld: Checksum error", reader.record_number);
+        stop_run(exit_status::bad_hex, "Line %ld: Checksum error", reader.record_number);
 }
 
 }  // namespace mendle

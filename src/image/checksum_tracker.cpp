@@ -4,34 +4,34 @@
 
 namespace mendle {
 
-void arm_tracker(tape_tracker& tracker, uint32_t block_length)
+void start_block(checksum_tracker& tracker, uint32_t block_length)
 {
-    tracker.tape_remaining = block_length;
-    tracker.tape_armed = block_length >= 2;
-    tracker.tape_sum = 0;
+    tracker.block_bytes_left = block_length;
+    tracker.counting = block_length >= 2;
+    tracker.sum = 0;
 }
 
-size_t bytes_before_checksum(const tape_tracker& tracker)
+size_t bytes_before_checksum(const checksum_tracker& tracker)
 {
-    if (!tracker.tape_armed)
+    if (!tracker.counting)
         return SIZE_MAX;
-    return tracker.tape_remaining - 1u;
+    return tracker.block_bytes_left - 1u;
 }
 
-bool track_bytes(tape_tracker& tracker, const unsigned char* bytes, size_t count)
+bool track_bytes(checksum_tracker& tracker, const unsigned char* bytes, size_t count)
 {
-    // Only the armed block's bytes can reach the written checksum, so the
-    // sum is kept from arming until the checksum is written and no longer.
-    if (!tracker.tape_armed)
+    // Only the counted block's bytes can reach the written checksum, so
+    // the sum is kept from its length until the checksum and no longer.
+    if (!tracker.counting)
         return false;
-    uint8_t sum = tracker.tape_sum;
+    uint8_t sum = tracker.sum;
     for (size_t i = 0; i < count; ++i)
         sum ^= bytes[i];
-    tracker.tape_sum = sum;
-    tracker.tape_remaining = static_cast<uint32_t>(tracker.tape_remaining - count);
-    if (tracker.tape_remaining != 1)
+    tracker.sum = sum;
+    tracker.block_bytes_left = static_cast<uint32_t>(tracker.block_bytes_left - count);
+    if (tracker.block_bytes_left != 1)
         return false;
-    tracker.tape_armed = false;
+    tracker.counting = false;
     return true;
 }
 

@@ -2,10 +2,12 @@
 // run unwinds to its entry point, which flushes and closes the streams.
 #pragma once
 
+#include "io/exit_status.h"
+
 namespace mendle {
 
 struct fatal_stop {
-    int status;
+    exit_status status;
 };
 
 // Where messages, the usage text and the header listing go; standard
@@ -16,10 +18,11 @@ extern int message_fd;
 // byte still goes out whole.
 void write_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The text on standard output: --help and --version answer there.
-void write_answer(const char* text);
+// The text on standard output: --help and --version answer there. False
+// when it could not all be written.
+bool write_answer(const char* text);
 
-[[noreturn]] void stop_run(int status, const char* format, ...)
+[[noreturn]] void stop_run(exit_status status, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
 }  // namespace mendle

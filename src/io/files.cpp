@@ -92,4 +92,74 @@ bool standard_output_allowed(const guarded_file* guarded, size_t count)
     return true;
 }
 
+void unique_fd::reset(int replacement)
+{
+    if (fd > STDERR_FILENO)
+        close(fd);
+    fd = replacement;
+}
+
+bool unique_fd::close_now()
+{
+    int closing = fd;
+    fd = -1;
+    return closing < 0 || close(closing) == 0;
+}
+
+bool open_program_input(program_files& files, const char* name, const char* role)
+{
+    size_t slot = files.input_count++;
+    struct stat& status = files.statuses[slot];
+    bool guarded = true;
+    if (name) {
+        int fd = open_for_reading(name, status);
+        if (fd < 0)
+            return false;
+        files.inputs[slot].reset(fd);
+    } else {
+        files.inputs[slot].reset(STDIN_FILENO);
+        guarded = fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+    }
+    if (guarded)
+        files.guarded[files.guarded_count++] = {&status, role};
+    return true;
+}
+
+bool open_program_output(program_files& files, const char* name)
+{
+    files.output_name = name;
+    if (!name) {
+        if (!standard_output_allowed(files.guarded, files.guarded_count))
+            return false;
+        files.output.reset(STDOUT_FILENO);
+        return true;
+    }
+    int fd = open_output_file(name, files.guarded, files.guarded_count);
+    files.output.reset(fd);
+    return fd >= 0;
+}
+
+exit_status finish_program_output(program_files& files, output_stream& output, exit_status status,
+                                  const char* standard_output_message)
+{
+    bool written = flush_output(output);
+    int saved_errno = errno;
+    if (status != exit_status::success) {
+        if (files.output_name)
+            files.output.close_now();
+        return status;
+    }
+    bool closed = files.output.close_now();
+    if (written && closed)
+        return status;
+    if (!files.output_name) {
+        write_message("%s", standard_output_message);
+    } else {
+        if (!written)
+            errno = saved_errno;
+        report_file_error(files.output_name);
+    }
+    return exit_status::broken_io;
+}
+
 }  // namespace mendle

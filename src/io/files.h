@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <sys/stat.h>
 
+#include "io/exit_status.h"
+#include "io/streams.h"
+
 namespace mendle {
 
 // A standard stream closed by the caller must not be taken over by a file
@@ -39,5 +42,53 @@ int open_output_file(const char* name, const guarded_file* guarded, size_t count
 // that is one of the guarded ones: appended to an input, it would grow
 // for as long as that is read; opened over one, it would overwrite it.
 bool standard_output_allowed(const guarded_file* guarded, size_t count);
+
+// A descriptor owned: closed when it goes, unless it is a standard stream,
+// which the program's end closes.
+class unique_fd {
+public:
+    unique_fd() = default;
+    explicit unique_fd(int fd) : fd(fd) {}
+    unique_fd(const unique_fd&) = delete;
+    unique_fd& operator=(const unique_fd&) = delete;
+    ~unique_fd() { reset(); }
+    int get() const { return fd; }
+    void reset(int replacement = -1);
+    // Closes it now, a standard stream too; false with errno set when the
+    // close reports a failure (a lost write, on some file systems).
+    bool close_now();
+
+private:
+    int fd = -1;
+};
+
+// The files of one run of a program: its inputs, opened in order, and
+// the output, which must not be one of them.
+struct program_files {
+    unique_fd inputs[2];
+    struct stat statuses[2] {};
+    guarded_file guarded[2] {};
+    size_t input_count = 0;
+    size_t guarded_count = 0;
+    unique_fd output;
+    const char* output_name = nullptr;  // none: standard output
+};
+
+// Opens the named input, or takes standard input for a null name. A
+// named input, and standard input that is a regular file, is guarded
+// under role. False once the message is out.
+bool open_program_input(program_files& files, const char* name, const char* role);
+
+// Opens the named output, or takes standard output for a null name,
+// refusing one that is a guarded file. False once the message is out.
+bool open_program_output(program_files& files, const char* name);
+
+// Finishes the output in the manner of close_stdout: after a run that
+// succeeded, what is buffered must reach the file and the close must
+// succeed, or the run fails with status 3 ("name: text" for a named
+// output, standard_output_message for standard output). After a failed
+// run what was written stays and nothing more is reported.
+exit_status finish_program_output(program_files& files, output_stream& output, exit_status status,
+                                  const char* standard_output_message);
 
 }  // namespace mendle

@@ -1,8 +1,10 @@
 #include "io/streams.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,124 +12,117 @@
 
 namespace mendle {
 
+static constexpr size_t page_size = 4096;
+
+stream_buffer allocate_stream_buffer(size_t size)
+{
+    void* bytes = std::aligned_alloc(page_size, (size + page_size - 1) / page_size * page_size);
+    if (!bytes)
+        throw std::bad_alloc();
+    return stream_buffer(static_cast<unsigned char*>(bytes));
+}
+
 void attach_input(input_stream& in, int fd, const char* read_error_message)
 {
     in.fd = fd;
-    in.buffer = std::make_unique_for_overwrite<unsigned char[]>(stream_buffer_size);
+    in.source = nullptr;
+    in.source_left = 0;
+    in.buffer = allocate_stream_buffer(stream_buffer_size);
     in.next = in.end = in.buffer.get();
     in.ended = false;
     in.read_error_message = read_error_message;
 }
 
-void grow_pipe(int fd)
-{
-    struct stat status;
-    if (fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode))
-        fcntl(fd, F_SETPIPE_SZ, 1 << 20);
-}
-
 void attach_input_bytes(input_stream& in, const void* bytes, size_t count)
 {
     in.fd = -1;
+    in.source = nullptr;
+    in.source_left = 0;
     in.buffer.reset();
     in.next = static_cast<const unsigned char*>(bytes);
     in.end = in.next + count;
     in.ended = false;
 }
 
-void attach_output(output_stream& out, int fd)
+void attach_input_chunks(input_stream& in, const void* bytes, size_t count, size_t chunk)
 {
-    out.fd = fd;
-    out.capture = nullptr;
-    out.sink = nullptr;
-    out.buffer = std::make_unique_for_overwrite<unsigned char[]>(stream_buffer_size);
-    out.used = 0;
+    attach_input(in, -1, "");
+    in.source = static_cast<const unsigned char*>(bytes);
+    in.source_left = count;
+    in.chunk = std::clamp<size_t>(chunk, 1, stream_buffer_size);
 }
 
-void attach_output_string(output_stream& out, std::string& capture)
+// One read into room bytes at start: how many came, 0 at the end.
+size_t read_more(input_stream& in, unsigned char* start, size_t room)
 {
-    attach_output(out, -1);
-    out.capture = &capture;
-}
-
-void attach_output_sink(output_stream& out, void (*sink)(void*, const unsigned char*, size_t), void* context)
-{
-    attach_output(out, -1);
-    out.sink = sink;
-    out.sink_context = context;
+    if (in.fd < 0) {
+        size_t count = std::min({room, in.chunk, in.source_left});
+        if (count > 0)
+            std::memcpy(start, in.source, count);
+        in.source += count;
+        in.source_left -= count;
+        return count;
+    }
+    for (;;) {
+        ssize_t got = read(in.fd, start, room);
+        if (got >= 0)
+            return static_cast<size_t>(got);
+        if (errno != EINTR)
+            stop_run(exit_status::broken_io, "%s", in.read_error_message);
+    }
 }
 
 bool refill_input(input_stream& in)
 {
-    if (in.ended || in.fd < 0) {
+    if (in.ended || !in.buffer) {
         in.ended = true;
         return false;
     }
-    for (;;) {
-        ssize_t got = read(in.fd, in.buffer.get(), stream_buffer_size);
-        if (got > 0) {
-            in.next = in.buffer.get();
-            in.end = in.next + got;
-            return true;
-        }
-        if (got == 0) {
-            in.ended = true;
-            return false;
-        }
-        if (errno != EINTR)
-            stop_run(3, "%s", in.read_error_message);
-    }
+    size_t got = read_more(in, in.buffer.get(), stream_buffer_size);
+    in.next = in.buffer.get();
+    in.end = in.next + got;
+    in.ended = got == 0;
+    return got > 0;
 }
 
-size_t fill_input(input_stream& in, size_t count)
+byte_span fill_input(input_stream& in, size_t count)
 {
     size_t held = static_cast<size_t>(in.end - in.next);
-    if (held >= count || in.ended || in.fd < 0)
-        return held;
+    if (held >= count || in.ended || !in.buffer)
+        return buffered_input(in);
     unsigned char* start = in.buffer.get();
     std::memmove(start, in.next, held);
     in.next = start;
     in.end = start + held;
     while (held < count) {
-        ssize_t got = read(in.fd, start + held, stream_buffer_size - held);
-        if (got > 0) {
-            held += static_cast<size_t>(got);
-            in.end = start + held;
-        } else if (got == 0) {
+        size_t got = read_more(in, start + held, stream_buffer_size - held);
+        if (got == 0) {
             in.ended = true;
             break;
-        } else if (errno != EINTR) {
-            stop_run(3, "%s", in.read_error_message);
         }
+        held += got;
+        in.end = start + held;
     }
-    return held;
+    return buffered_input(in);
 }
 
 void read_rest_of_input(input_stream& in, std::string& bytes, size_t limit)
 {
     while (bytes.size() <= limit) {
-        size_t span = input_available(in);
-        if (span == 0)
+        byte_span span = input_bytes(in);
+        if (span.empty())
             return;
-        bytes.append(reinterpret_cast<const char*>(in.next), span);
-        in.next += span;
+        bytes.append(reinterpret_cast<const char*>(span.data()), span.size());
+        consume_input(in, span.size());
     }
 }
 
-bool write_output_direct(output_stream& out, const unsigned char* bytes, size_t count)
+bool fd_sink::take(byte_span bytes)
 {
-    if (!flush_output(out))
-        return false;
-    if (out.capture) {
-        out.capture->append(reinterpret_cast<const char*>(bytes), count);
-        return true;
-    }
-    if (out.sink) {
-        out.sink(out.sink_context, bytes, count);
-        return true;
-    }
+    const unsigned char* next = bytes.data();
+    size_t count = bytes.size();
     while (count > 0) {
-        ssize_t written = write(out.fd, bytes, count);
+        ssize_t written = write(fd, next, count);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -137,8 +132,32 @@ bool write_output_direct(output_stream& out, const unsigned char* bytes, size_t 
             errno = EIO;
             return false;
         }
-        bytes += written;
+        next += written;
         count -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+void attach_output(output_stream& out, byte_sink& sink, bool buffered)
+{
+    out.sink = &sink;
+    out.capacity = buffered ? stream_buffer_size : 0;
+    out.buffer = buffered ? allocate_stream_buffer(stream_buffer_size) : nullptr;
+    out.used = 0;
+}
+
+bool put_output(output_stream& out, byte_span bytes)
+{
+    while (!bytes.empty()) {
+        // whole buffers' worth go as they are, without a copy
+        if (out.used == 0 && bytes.size() >= out.capacity)
+            return out.sink->take(bytes);
+        if (out.used == out.capacity && !flush_output(out))
+            return false;
+        size_t room = std::min(bytes.size(), out.capacity - out.used);
+        std::memcpy(out.buffer.get() + out.used, bytes.data(), room);
+        out.used += room;
+        bytes = bytes.subspan(room);
     }
     return true;
 }
@@ -149,7 +168,14 @@ bool flush_output(output_stream& out)
         return true;
     size_t count = out.used;
     out.used = 0;
-    return write_output_direct(out, out.buffer.get(), count);
+    return out.sink->take({out.buffer.get(), count});
+}
+
+void grow_pipe(int fd)
+{
+    struct stat status;
+    if (fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode))
+        fcntl(fd, F_SETPIPE_SZ, 1 << 20);
 }
 
 }  // namespace mendle

@@ -1,55 +1,91 @@
-// Buffered byte streams over file descriptors, read and written in
-// order and never seeked, so pipes and devices work as well as files.
+// Buffered byte streams, read and written in order and never seeked, so
+// pipes and devices work as well as files. The cursor into an input's
+// buffer is this layer's own: callers see the buffered bytes as a span and
+// say how many of them they took.
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace mendle {
 
 inline constexpr size_t stream_buffer_size = 256 * 1024;
 
-struct input_stream {
-    int fd = -1;  // -1: the bytes between next and end are all there is
-    std::unique_ptr<unsigned char[]> buffer;
+using byte_span = std::span<const unsigned char>;
+
+struct free_buffer {
+    void operator()(unsigned char* bytes) const { std::free(bytes); }
+};
+using stream_buffer = std::unique_ptr<unsigned char[], free_buffer>;
+
+// Page-aligned: the kernel copies into a buffer that starts a few bytes
+// past a page boundary several times slower.
+stream_buffer allocate_stream_buffer(size_t size);
+
+class input_stream {
+public:
+    input_stream() = default;
+
+private:
+    int fd = -1;                               // -1: the bytes come from memory
+    const unsigned char* source = nullptr;     // memory not yet handed out
+    size_t source_left = 0;
+    size_t chunk = 0;                          // at most this many bytes a refill
+    stream_buffer buffer;
     const unsigned char* next = nullptr;
     const unsigned char* end = nullptr;
     bool ended = false;  // end of input seen; it is never read again
     const char* read_error_message = "";
-};
 
-struct output_stream {
-    int fd = -1;
-    std::string* capture = nullptr;  // in-process runs collect bytes here
-    // or the bytes go to this, in order, which stops the run itself if
-    // it must
-    void (*sink)(void* context, const unsigned char* bytes, size_t count) = nullptr;
-    void* sink_context = nullptr;
-    std::unique_ptr<unsigned char[]> buffer;
-    size_t used = 0;
+    friend void attach_input(input_stream&, int, const char*);
+    friend void attach_input_bytes(input_stream&, const void*, size_t);
+    friend void attach_input_chunks(input_stream&, const void*, size_t, size_t);
+    friend bool refill_input(input_stream&);
+    friend size_t read_more(input_stream&, unsigned char*, size_t);
+    friend byte_span buffered_input(const input_stream&);
+    friend byte_span input_bytes(input_stream&);
+    friend void consume_input(input_stream&, size_t);
+    friend int read_input_byte(input_stream&);
+    friend byte_span fill_input(input_stream&, size_t);
+    friend int input_descriptor(const input_stream&);
 };
 
 void attach_input(input_stream& in, int fd, const char* read_error_message);
 
-// A pipe to or from the image is grown to 1 MiB where that is allowed,
-// so that each side waits for the other less often; nothing changes
-// where it is not.
-void grow_pipe(int fd);
+// All the bytes at once, read where they lie; the stream never refills.
 void attach_input_bytes(input_stream& in, const void* bytes, size_t count);
-void attach_output(output_stream& out, int fd);
-void attach_output_string(output_stream& out, std::string& capture);
-void attach_output_sink(output_stream& out, void (*sink)(void*, const unsigned char*, size_t), void* context);
 
-// Makes bytes available; false at the end of input. A read error is a
-// fatal stop with the stream's own message.
+// The bytes handed out at most chunk (1 to stream_buffer_size) at a
+// time, as a pipe may: for tests that an answer does not depend on where
+// reads end.
+void attach_input_chunks(input_stream& in, const void* bytes, size_t count, size_t chunk);
+
+// Replaces the buffered bytes, all taken, with the next ones; false at
+// the end of input. A read error is a fatal stop with the stream's own
+// message.
 bool refill_input(input_stream& in);
 
-inline size_t input_available(input_stream& in)
+// The bytes buffered now, without reading.
+inline byte_span buffered_input(const input_stream& in)
+{
+    return {in.next, static_cast<size_t>(in.end - in.next)};
+}
+
+// The bytes buffered, read first when there are none; empty at the end.
+inline byte_span input_bytes(input_stream& in)
 {
     if (in.next == in.end && !refill_input(in))
-        return 0;
-    return static_cast<size_t>(in.end - in.next);
+        return {};
+    return buffered_input(in);
+}
+
+// Takes count bytes of those buffered.
+inline void consume_input(input_stream& in, size_t count)
+{
+    in.next += count;
 }
 
 // The next byte, or -1 once the input has ended.
@@ -61,17 +97,96 @@ inline int read_input_byte(input_stream& in)
 }
 
 // Reads until count bytes (at most stream_buffer_size) are buffered or
-// the input ends; returns how many are buffered. Nothing is consumed.
-size_t fill_input(input_stream& in, size_t count);
+// the input ends; returns what is buffered. Nothing is consumed.
+byte_span fill_input(input_stream& in, size_t count);
+
+// The descriptor read from, or -1 for bytes in memory.
+inline int input_descriptor(const input_stream& in)
+{
+    return in.fd;
+}
 
 // Appends the rest of the input to bytes, but no more than limit bytes
 // in all: reading stops once bytes is longer than limit.
 void read_rest_of_input(input_stream& in, std::string& bytes, size_t limit);
 
+// Where an output stream's bytes go, in order.
+class byte_sink {
+public:
+    // False, with errno set, when they could not all go. A sink may also
+    // stop the run itself.
+    virtual bool take(byte_span bytes) = 0;
+    // The descriptor behind it, for the kernel's own copies; -1 for none.
+    virtual int descriptor() const { return -1; }
+
+protected:
+    ~byte_sink() = default;
+};
+
+class fd_sink final : public byte_sink {
+public:
+    explicit fd_sink(int fd) : fd(fd) {}
+    bool take(byte_span bytes) override;
+    int descriptor() const override { return fd; }
+
+private:
+    int fd;
+};
+
+// In-process runs collect the output here.
+class string_sink final : public byte_sink {
+public:
+    std::string bytes;
+    bool take(byte_span taken) override
+    {
+        bytes.append(reinterpret_cast<const char*>(taken.data()), taken.size());
+        return true;
+    }
+};
+
+class output_stream {
+public:
+    output_stream() = default;
+
+private:
+    byte_sink* sink = nullptr;
+    stream_buffer buffer;
+    size_t used = 0;
+    size_t capacity = 0;  // 0: every byte goes to the sink as it is put
+
+    friend void attach_output(output_stream&, byte_sink&, bool);
+    friend bool put_output(output_stream&, byte_span);
+    friend bool put_output_byte(output_stream&, unsigned char);
+    friend bool flush_output(output_stream&);
+    friend int output_descriptor(const output_stream&);
+};
+
+// Unbuffered when buffered is false, so that the sink sees each byte
+// when it is put.
+void attach_output(output_stream& out, byte_sink& sink, bool buffered = true);
+
+// False with errno set when a write fails; what was put before stays.
+bool put_output(output_stream& out, byte_span bytes);
+
+inline bool put_output_byte(output_stream& out, unsigned char value)
+{
+    if (out.used == out.capacity)
+        return put_output(out, {&value, 1});
+    out.buffer[out.used++] = value;
+    return true;
+}
+
 // Writes out what is buffered; false with errno set when that fails.
 bool flush_output(output_stream& out);
 
-// Writes the bytes unbuffered, after what is buffered.
-bool write_output_direct(output_stream& out, const unsigned char* bytes, size_t count);
+inline int output_descriptor(const output_stream& out)
+{
+    return out.sink ? out.sink->descriptor() : -1;
+}
+
+// A pipe to or from the image is grown to 1 MiB where that is allowed,
+// so that each side waits for the other less often; nothing changes
+// where it is not.
+void grow_pipe(int fd);
 
 }  // namespace mendle

@@ -2,21 +2,6 @@
 
 namespace mendle {
 
-static char fold_case(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool same_option(std::string_view word, std::string_view argument)
-{
-    if (word.size() != argument.size())
-        return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (fold_case(word[i]) != fold_case(argument[i]))
-            return false;
-    return true;
-}
-
 static int hex_digit_value(char c)
 {
     if (c >= '0' && c <= '9')
@@ -51,18 +36,14 @@ void read_base_address(std::string_view text, uint16_t& base_address)
         base_address = negative ? static_cast<uint16_t>(-value) : value;
 }
 
-void read_option(std::string_view argument, run_settings& settings)
+void read_option(std::string_view argument, image_settings& settings)
 {
     if (same_option("-sna", argument))
         settings.base_address = 0x3FE5;  // offset 27 of a snapshot is 0x4000
     if (same_option("-com", argument))
         settings.base_address = 0x0100;
-    if (same_option("-tap", argument))
-        settings.kind = image_kind::tap;
-    if (same_option("-tzx", argument))
-        settings.kind = image_kind::tzx;
-    if (same_option("-z80", argument))
-        settings.kind = image_kind::z80;
+    if (const image_kind_row* row = kind_for_option(argument))
+        settings.kind = row->kind;
     if (same_option("-find", argument))
         settings.find_code_block = true;
     if (argument.size() >= 2 && (argument[1] == 'b' || argument[1] == 'B'))

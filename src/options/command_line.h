@@ -4,23 +4,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kinds/image_kinds.h"
+
 namespace mendle {
 
-// What the input image is; each kind has its own walk before and around
-// the merge.
-enum class image_kind { plain, tap, tzx, z80 };
-
-struct run_settings {
-    uint16_t base_address = 0x8000;
-    image_kind kind = image_kind::plain;
-    bool find_code_block = false;  // -find: the tape block that the first record loads into
+struct run_settings : image_settings {
     const char* input_name = nullptr;
     const char* output_name = nullptr;  // none: standard output
     const char* hex_name = nullptr;     // none: standard input
 };
-
-// Same length, same characters once ASCII letters are folded to upper case.
-bool same_option(std::string_view word, std::string_view argument);
 
 // The number after -b: white space, an optional '-', hex digits in either
 // case up to the first other character, modulo 0x10000. Without a digit
@@ -29,7 +21,7 @@ void read_base_address(std::string_view text, uint16_t& base_address);
 
 // Applies an argument that starts with '-' as one of mendle's options;
 // any other changes nothing.
-void read_option(std::string_view argument, run_settings& settings);
+void read_option(std::string_view argument, image_settings& settings);
 
 // False when the usage text is due: a fourth file name, or no input name.
 bool read_command_line(int argc, const char* const* argv, run_settings& settings);

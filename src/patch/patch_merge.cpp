@@ -22,11 +22,11 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address,
         }
 
         if (position > record.address)
-            stop_run(1, "Line %ld: Records out of sequence at %x > %x\n",
+            stop_run(exit_status::refused, "Line %ld: Records out of sequence at %x > %x\n",
                      reader.record_number, record.address, position);
         uint16_t gap = static_cast<uint16_t>(record.address - position);
         if (uint64_t{gap} + record.length > room)
-            stop_run(1, "Line %ld: Record past the end of %s at %x\n", reader.record_number,
+            stop_run(exit_status::refused, "Line %ld: Record past the end of %s at %x\n", reader.record_number,
                      limit.end_name, record.address);
         if (room != UINT64_MAX)
             room -= gap + record.length;
@@ -36,7 +36,7 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address,
         if (gap > 0) {
             uint64_t copied = copy_image_bytes(writer, gap);
             if (copied < gap) {
-                image_input_ended(writer);
+                stop_unless_image_may_end(writer);
                 put_image_zeros(writer, gap - copied);
             }
             position = record.address;
@@ -46,24 +46,40 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address,
         // decoded. Runs that cannot fail (input bytes and whole digit pairs
         // both in their buffers) go at once, the rest one by one.
         for (unsigned i = 0; i < record.length;) {
-            size_t buffered = static_cast<size_t>(input.end - input.next);
+            size_t buffered = buffered_input(input).size();
             size_t run = read_hex_run(reader.text, record_data + i,
                                       std::min<size_t>(buffered, record.length - i));
             if (run > 0) {
-                input.next += run;
+                consume_input(input, run);
                 i += static_cast<unsigned>(run);
             } else {
                 if (read_input_byte(input) < 0)
-                    image_input_ended(writer);
+                    stop_unless_image_may_end(writer);
                 record_data[i++] = read_hex_byte(reader.text);
             }
         }
-        put_image_bytes(writer, record_data, record.length);
+        put_image_bytes(writer, {record_data, record.length});
         verify_checksum(reader);  // after the write: a bad record stays in the output
         position = static_cast<uint16_t>(position + record.length);
     }
 
     copy_rest_of_image(writer);
+}
+
+std::string patch_memory(hex_reader& reader, const std::string& memory, uint16_t base_address,
+                         const char* end_name)
+{
+    input_stream input;
+    attach_input_bytes(input, memory.data(), memory.size());
+    string_sink patched;
+    output_stream output;
+    attach_output(output, patched);
+    image_writer writer;
+    writer.input = &input;
+    writer.out = &output;
+    run_merge(reader, writer, base_address, record_limit{memory.size(), end_name});
+    flush_output(output);
+    return std::move(patched.bytes);
 }
 
 }  // namespace mendle

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "hex/record_reader.h"
 #include "image/image_writer.h"
@@ -20,5 +21,11 @@ struct record_limit {
 // Returns once the rest of the input after the end record is copied.
 void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address,
                const record_limit& limit = {});
+
+// The merge over bytes in memory, whose first is base_address: a record
+// past their end stops the run ("Record past the end of <end_name>").
+// Returns them patched.
+std::string patch_memory(hex_reader& reader, const std::string& memory, uint16_t base_address,
+                         const char* end_name);
 
 }  // namespace mendle

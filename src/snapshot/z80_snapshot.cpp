@@ -8,19 +8,42 @@
 
 namespace mendle {
 
+// Offsets into the header, and the machine numbers of versions 2 and 3
+// (where they differ, the version 3 number is given as 3_).
+namespace z80 {
+constexpr size_t pc = 6;                  // 0 in versions 2 and 3
+constexpr size_t flags = 12;              // bit 5: the RAM is compressed (version 1)
+constexpr size_t base_header_size = 30;
+constexpr size_t extra_length = 30;       // of the extra header
+constexpr size_t machine = 34;
+constexpr size_t port_7ffd = 35;
+constexpr size_t hardware_flags = 37;     // bit 7: a 16K machine
+constexpr size_t port_1ffd = 86;          // only in a 55-byte extra header
+constexpr unsigned extra_version_2 = 23;
+constexpr unsigned extra_version_3 = 54;
+constexpr unsigned extra_version_3_long = 55;
+constexpr unsigned machine_48k = 0, machine_48k_interface1 = 1, machine_3_48k_mgt = 3;
+constexpr unsigned machine_2_128k = 3, machine_128k_4 = 4,  // version 2: with Interface 1; 3: plain
+                   machine_3_128k_interface1 = 5, machine_3_128k_mgt = 6, machine_plus3 = 7,
+                   machine_plus3_mistaken = 8, machine_pentagon = 9, machine_plus2 = 12, machine_plus2a = 13;
+// The pages of RAM banks 5, 2 and 0 in a 48K snapshot; bank n of a 128K
+// one is page n + 3.
+constexpr unsigned page_bank5 = 8, page_bank2 = 4, page_bank0 = 5, first_bank_page = 3;
+}  // namespace z80
+
 [[noreturn]] static void stop_on_bad_z80()
 {
-    stop_run(3, "Bad .Z80 file\n");
+    stop_run(exit_status::broken_io, "Bad .Z80 file\n");
 }
 
 [[noreturn]] static void stop_on_short_z80()
 {
-    stop_run(3, "Premature EOF on .Z80 file\n");
+    stop_run(exit_status::broken_io, "Premature EOF on .Z80 file\n");
 }
 
 [[noreturn]] static void stop_on_unsupported_z80()
 {
-    stop_run(1, "Unsupported .Z80 file\n");
+    stop_run(exit_status::refused, "Unsupported .Z80 file\n");
 }
 
 static unsigned byte_at(const std::string& file, size_t at)
@@ -35,24 +58,25 @@ static const unsigned char* bytes_at(const std::string& file, size_t at)
 
 static void read_version_1(const std::string& file, z80_snapshot& snapshot)
 {
-    unsigned flags = byte_at(file, 12) == 0xFF ? 1 : byte_at(file, 12);
+    unsigned flags = byte_at(file, z80::flags) == 0xFF ? 1 : byte_at(file, z80::flags);
     snapshot.compressed = (flags & 0x20) != 0;
-    z80_page ram{30, file.size() - 30, !snapshot.compressed, 0, std::string(3 * z80_page_size, '\0')};
+    const size_t start = z80::base_header_size;
+    z80_page ram{start, file.size() - start, !snapshot.compressed, 0, std::string(3 * z80_page_size, '\0')};
     unsigned char* out = reinterpret_cast<unsigned char*>(ram.contents.data());
     size_t used = 0;
     if (!snapshot.compressed) {
-        if (file.size() < 30 + ram.contents.size())
+        if (file.size() < start + ram.contents.size())
             stop_on_short_z80();
-        ram.contents = file.substr(30, ram.contents.size());
+        ram.contents = file.substr(start, ram.contents.size());
         used = ram.contents.size();
     } else {
-        switch (z80_decode(bytes_at(file, 30), file.size() - 30, out, ram.contents.size(), true, used)) {
+        switch (z80_decode(bytes_at(file, start), file.size() - start, out, ram.contents.size(), true, used)) {
         case z80_decode_result::complete: break;
         case z80_decode_result::input_ended: stop_on_short_z80();
         case z80_decode_result::bad: stop_on_bad_z80();
         }
     }
-    std::string after = file.substr(30 + used);
+    std::string after = file.substr(start + used);
     snapshot.end_marker = snapshot.compressed && after == std::string("\0\xED\xED\0", 4);
     if (!after.empty() && !snapshot.end_marker)
         stop_on_bad_z80();
@@ -64,17 +88,22 @@ static void read_version_1(const std::string& file, z80_snapshot& snapshot)
 // paging; a stop for machines that are not supported.
 static std::vector<unsigned> visible_pages(const std::string& file, int version, unsigned extra)
 {
-    unsigned machine = byte_at(file, 34);
-    bool small = machine == 0 || machine == 1 || (version == 3 && machine == 3);
-    bool large = machine == 4 || machine == 7 || machine == 8 || machine == 9 || machine == 12 ||
-                 machine == 13 || (version == 2 && machine == 3) || (version == 3 && (machine == 5 || machine == 6));
+    using namespace z80;
+    unsigned number = byte_at(file, machine);
+    bool small = number == machine_48k || number == machine_48k_interface1 ||
+                 (version == 3 && number == machine_3_48k_mgt);
+    bool large = number == machine_128k_4 || number == machine_plus3 ||
+                 number == machine_plus3_mistaken || number == machine_pentagon || number == machine_plus2 ||
+                 number == machine_plus2a || (version == 2 && number == machine_2_128k) ||
+                 (version == 3 && (number == machine_3_128k_interface1 || number == machine_3_128k_mgt));
     if (!small && !large)
         stop_on_unsupported_z80();
-    if (extra == 55 && (byte_at(file, 86) & 1))
+    if (extra == extra_version_3_long && (byte_at(file, port_1ffd) & 1))
         stop_on_unsupported_z80();  // the all-RAM paging of the +2A/+3
     if (small)
-        return (byte_at(file, 37) & 0x80) ? std::vector<unsigned>{8} : std::vector<unsigned>{8, 4, 5};
-    return {8, 5, 3 + (byte_at(file, 35) & 7)};
+        return (byte_at(file, hardware_flags) & 0x80) ? std::vector<unsigned>{page_bank5}
+                                                      : std::vector<unsigned>{page_bank5, page_bank2, page_bank0};
+    return {page_bank5, first_bank_page + 2, first_bank_page + (byte_at(file, port_7ffd) & 7)};
 }
 
 static void read_pages(const std::string& file, z80_snapshot& snapshot, const std::vector<unsigned>& wanted,
@@ -121,22 +150,22 @@ z80_snapshot read_z80(const std::string& file, bool keep_all)
     z80_snapshot snapshot;
     if (file.size() > z80_largest_file)
         stop_on_bad_z80();
-    if (file.size() < 30)
+    if (file.size() < z80::base_header_size)
         stop_on_short_z80();
-    if (byte_at(file, 6) != 0 || byte_at(file, 7) != 0) {
+    if (byte_at(file, z80::pc) != 0 || byte_at(file, z80::pc + 1) != 0) {
         read_version_1(file, snapshot);
         return snapshot;
     }
     if (file.size() < 32)
         stop_on_short_z80();
-    unsigned extra = byte_at(file, 30) + 256 * byte_at(file, 31);
-    if (extra == 23)
+    unsigned extra = byte_at(file, z80::extra_length) + 256 * byte_at(file, z80::extra_length + 1);
+    if (extra == z80::extra_version_2)
         snapshot.version = 2;
-    else if (extra == 54 || extra == 55)
+    else if (extra == z80::extra_version_3 || extra == z80::extra_version_3_long)
         snapshot.version = 3;
     else
         stop_on_unsupported_z80();
-    snapshot.header_size = 32 + extra;
+    snapshot.header_size = z80::base_header_size + 2 + extra;
     if (file.size() < snapshot.header_size)
         stop_on_short_z80();
     read_pages(file, snapshot, visible_pages(file, snapshot.version, extra), keep_all);
@@ -221,7 +250,7 @@ std::string write_z80(const z80_snapshot& snapshot, const std::string& file, con
         const z80_page& page = snapshot.pages[0];
         if (ram == page.contents)
             return file;
-        std::string out = file.substr(0, 30);
+        std::string out = file.substr(0, z80::base_header_size);
         if (!snapshot.compressed)
             return out + ram;
         z80_encode(reinterpret_cast<const unsigned char*>(ram.data()), ram.size(), out);

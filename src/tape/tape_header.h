@@ -22,7 +22,6 @@ bool is_bytes_header(const unsigned char* block);
 struct code_block_choice {
     bool by_address = false;
     uint16_t address = 0;
-    bool list_headers = true;  // on standard error, as they are passed
 };
 
 // Where the chosen header says its block loads, and how long it is.
@@ -42,12 +41,16 @@ inline load_range header_range(const unsigned char* block)
     return {header_start(block), tape_word(block[12], block[13])};
 }
 
-// start <= address < start + length, the sum taken without the wrap.
+// The rule of -find, for mendle and mendle-diff alike: a Bytes header
+// whose load range holds the address picks the block behind it. The
+// range is start <= address < start + length, the sum taken without the
+// wrap.
 inline bool range_holds(const load_range& range, uint32_t address)
 {
     return range.start <= address && address < uint32_t{range.start} + range.length;
 }
 
+// Whether the header picks the code block under the choice.
 bool header_selects(const unsigned char* block, const code_block_choice& choice);
 
 // The header listing on standard error, if the block has one.

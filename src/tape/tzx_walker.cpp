@@ -1,27 +1,39 @@
-#include "tape/tzx_walker.h"
-
-#include <algorithm>
+// .TZX: a signature, then blocks that each start with an ID byte; the
+// standard, turbo and pure data blocks hold .TAP blocks.
 #include <cstring>
 
 #include "io/fatal_stop.h"
+#include "io/messages.h"
+#include "tape/tape_walk.h"
 #include "tape/tzx_rules.h"
 
 namespace mendle {
 
 [[noreturn]] static void stop_on_short_tzx()
 {
-    stop_run(3, "Premature EOF on .TZX file\n");
+    stop_run(exit_status::broken_io, "%s", messages::short_tzx);
 }
 
 [[noreturn]] static void stop_on_unsupported(uint8_t id)
 {
-    stop_run(1, "Unsupported block %02X on .TZX file\n", id);
+    stop_run(exit_status::refused, "Unsupported block %02X on .TZX file\n", id);
 }
 
 bool starts_as_tzx(input_stream& in)
 {
-    return fill_input(in, sizeof tzx_signature) >= sizeof tzx_signature &&
-           std::memcmp(in.next, tzx_signature, sizeof tzx_signature) == 0;
+    byte_span ahead = fill_input(in, sizeof tzx_signature);
+    return ahead.size() >= sizeof tzx_signature && std::memcmp(ahead.data(), tzx_signature, sizeof tzx_signature) == 0;
+}
+
+void check_tzx_signature(input_stream& in)
+{
+    byte_span held = fill_input(in, tzx_signature_size);
+    for (size_t i = 0; i < tzx_signature_size; ++i) {
+        if (i >= held.size())
+            stop_on_short_tzx();
+        if (i < sizeof tzx_signature && held[i] != tzx_signature[i])
+            stop_run(exit_status::refused, "Not a .TZX file\n");
+    }
 }
 
 // All of count bytes, or a fatal stop before any of them is written.
@@ -35,99 +47,82 @@ static void read_whole(input_stream& in, unsigned char* bytes, size_t count)
     }
 }
 
-void check_tzx_signature(input_stream& in)
+// A block's ID and the body bytes that tell its length.
+struct block_start {
+    unsigned char bytes[1 + 20];
+    size_t known = 0;
+    uint64_t content = 0;  // the body after them: for data blocks, flag, data and checksum
+
+    uint8_t id() const { return bytes[0]; }
+    const unsigned char* body() const { return bytes + 1; }
+};
+
+// False at the end of the tape, between blocks.
+static bool read_block_start(input_stream& in, block_start& start)
 {
-    size_t held = fill_input(in, tzx_signature_size);
-    for (size_t i = 0; i < tzx_signature_size; ++i) {
-        if (i >= held)
-            stop_on_short_tzx();
-        if (i < sizeof tzx_signature && in.next[i] != tzx_signature[i])
-            stop_run(1, "Not a .TZX file\n");
-    }
+    int id = read_input_byte(in);
+    if (id < 0)
+        return false;
+    start.bytes[0] = static_cast<unsigned char>(id);
+    if (tzx_length_in_doubt(start.id()))
+        stop_on_unsupported(start.id());
+    tzx_length_rule rule = tzx_rule(start.id());
+    start.known = tzx_known_bytes(rule);
+    read_whole(in, start.bytes + 1, start.known);
+    start.content = tzx_body_length(rule, start.body()) - start.known;
+    return true;
 }
 
-void copy_tzx_signature(image_writer& writer)
+bool next_tzx_header(image_writer& writer, unsigned char* header)
 {
     input_stream& in = *writer.input;
-    check_tzx_signature(in);
-    put_bytes(writer, in.next, tzx_signature_size);
-    in.next += tzx_signature_size;
-}
-
-static void copy_body(image_writer& writer, uint64_t count)
-{
-    input_stream& in = *writer.input;
-    while (count > 0) {
-        size_t span = static_cast<size_t>(std::min<uint64_t>(input_available(in), count));
-        if (span == 0)
-            stop_on_short_tzx();
-        put_bytes(writer, in.next, span);
-        in.next += span;
-        count -= span;
-    }
-}
-
-tzx_code_block find_tzx_code_block(image_writer& writer, const code_block_choice& choice)
-{
-    copy_tzx_signature(writer);
-    return walk_tzx_blocks(writer, choice, false);
-}
-
-tzx_code_block walk_tzx_blocks(image_writer& writer, const code_block_choice& choice, bool header_chosen,
-                               load_range chosen)
-{
-    input_stream& in = *writer.input;
-    unsigned char start[1 + 20];  // the ID, then the body bytes that tell its length
-    for (;;) {
-        int id = read_input_byte(in);
-        if (id < 0) {
-            if (choice.by_address)
-                stop_run(1, "No code block loads at %x on .TZX file\n", choice.address);
-            stop_on_short_tzx();
-        }
-        start[0] = static_cast<unsigned char>(id);
-        if (tzx_length_in_doubt(start[0]))
-            stop_on_unsupported(start[0]);
-        tzx_length_rule rule = tzx_rule(start[0]);
-        size_t known = tzx_known_bytes(rule);
-        unsigned char* body = start + 1;
-        read_whole(in, body, known);
-        uint64_t length = tzx_body_length(rule, body);
-        uint64_t content = length - known;  // for data blocks
-
-        if (header_chosen && tzx_carries_data(start[0])) {
-            if (!tzx_is_data_block(start[0]) || !tzx_whole_bytes(start[0], body))
-                stop_on_unsupported(start[0]);
-            put_bytes(writer, start, 1 + known);
-            if (content < 2) {
-                copy_body(writer, content);
-                return {chosen, 0, false};
-            }
-            arm_tracker(writer.tracker, static_cast<uint32_t>(content));
-            int flag = read_input_byte(in);
-            if (flag < 0)
-                stop_on_short_tzx();
-            put_image_byte(writer, static_cast<unsigned>(flag));
-            return {chosen, static_cast<uint32_t>(content - 2), true};
-        }
-
-        if (!header_chosen && tzx_is_data_block(start[0]) && content == tape_header_size &&
-            tzx_whole_bytes(start[0], body)) {
-            unsigned char header[tape_header_size];
+    block_start start;
+    while (read_block_start(in, start)) {
+        bool is_header = tzx_is_data_block(start.id()) && start.content == tape_header_size &&
+                         tzx_whole_bytes(start.id(), start.body());
+        if (is_header)
             read_whole(in, header, tape_header_size);
-            put_bytes(writer, start, 1 + known);
-            put_bytes(writer, header, tape_header_size);
-            if (choice.list_headers)
-                list_header(header);
-            if (header_selects(header, choice)) {
-                header_chosen = true;
-                chosen = header_range(header);
-            }
-            continue;
+        put_bytes(writer, {start.bytes, 1 + start.known});
+        if (is_header) {
+            put_bytes(writer, {header, tape_header_size});
+            return true;
         }
-        put_bytes(writer, start, 1 + known);
-        copy_body(writer, content);
+        copy_input_or_stop(writer, start.content, messages::short_tzx);
     }
+    return false;
+}
+
+code_block enter_tzx_block(image_writer& writer)
+{
+    input_stream& in = *writer.input;
+    block_start start;
+    for (;;) {
+        if (!read_block_start(in, start))
+            stop_on_short_tzx();
+        bool carries_data = tzx_carries_data(start.id());
+        if (carries_data && (!tzx_is_data_block(start.id()) || !tzx_whole_bytes(start.id(), start.body())))
+            stop_on_unsupported(start.id());  // before any of it is written
+        put_bytes(writer, {start.bytes, 1 + start.known});
+        if (carries_data)
+            break;
+        copy_input_or_stop(writer, start.content, messages::short_tzx);
+    }
+    code_block block;
+    if (start.content < 2) {
+        copy_input_or_stop(writer, start.content, messages::short_tzx);
+        block.data_start = writer.written;
+        return block;
+    }
+    start_block(writer.tracker, static_cast<uint32_t>(start.content));
+    int flag = read_input_byte(in);
+    if (flag < 0)
+        stop_on_short_tzx();
+    put_image_byte(writer, static_cast<unsigned>(flag));
+    block.data_start = writer.written;
+    block.data_bytes = static_cast<uint32_t>(start.content - 2);
+    block.has_checksum = true;
+    block.flag = static_cast<uint8_t>(flag);
+    return block;
 }
 
 }  // namespace mendle

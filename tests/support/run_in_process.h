@@ -1,4 +1,6 @@
-// Runs the core in-process on bytes in memory.
+// Runs the cores of both programs in-process on bytes in memory, with the
+// inputs handed out in chunks of several sizes: every answer must be the
+// same however the reads fall.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,7 +8,9 @@
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
+#include "diff/image_diff.h"
 #include "io/fatal_stop.h"
 #include "run/run_control.h"
 
@@ -16,24 +20,36 @@ struct patch_result {
     int status;
     std::string output;
     std::string messages;
+
+    bool operator==(const patch_result&) const = default;
 };
 
-inline patch_result patch_in_process(const mendle::run_settings& settings, const std::string& image,
-                                     const std::string& hex)
-{
-    mendle::input_stream input, hex_source;
-    mendle::output_stream output;
-    patch_result result{};
-    mendle::attach_input_bytes(input, image.data(), image.size());
-    mendle::attach_input_bytes(hex_source, hex.data(), hex.size());
-    mendle::attach_output_string(output, result.output);
+// 0: the whole input in one buffer that never refills.
+inline const std::vector<size_t> chunk_sizes = {0, 1, 2, 3, 7, mendle::stream_buffer_size};
 
+inline void attach(mendle::input_stream& in, const std::string& bytes, size_t chunk)
+{
+    if (chunk == 0)
+        mendle::attach_input_bytes(in, bytes.data(), bytes.size());
+    else
+        mendle::attach_input_chunks(in, bytes.data(), bytes.size(), chunk);
+}
+
+// Runs one core with its messages collected.
+template <typename run_core>
+patch_result collect(run_core run)
+{
+    patch_result result{};
+    mendle::string_sink sink;
+    mendle::output_stream output;
+    mendle::attach_output(output, sink);
     int messages = memfd_create("messages", 0);
     int saved = mendle::message_fd;
     mendle::message_fd = messages;
-    result.status = mendle::run_patch(settings, input, hex_source, output);
+    result.status = run(output);
     mendle::flush_output(output);
     mendle::message_fd = saved;
+    result.output = std::move(sink.bytes);
 
     off_t size = lseek(messages, 0, SEEK_END);
     result.messages.resize(static_cast<size_t>(size));
@@ -41,6 +57,56 @@ inline patch_result patch_in_process(const mendle::run_settings& settings, const
         result.messages = "(messages lost)";
     close(messages);
     return result;
+}
+
+inline patch_result patch_in_chunks(const mendle::run_settings& settings, const std::string& image,
+                                    const std::string& hex, size_t chunk)
+{
+    return collect([&](mendle::output_stream& output) {
+        mendle::input_stream input, hex_source;
+        attach(input, image, chunk);
+        attach(hex_source, hex, chunk);
+        return mendle::run_patch(settings, input, hex_source, output);
+    });
+}
+
+inline patch_result diff_in_chunks(const mendle::image_settings& settings, const std::string& original,
+                                   const std::string& modified, size_t chunk, unsigned record_length = 16)
+{
+    return collect([&](mendle::output_stream& hex) {
+        mendle::input_stream original_in, modified_in;
+        attach(original_in, original, chunk);
+        attach(modified_in, modified, chunk);
+        return mendle::make_patch(settings, record_length, original_in, modified_in, hex);
+    });
+}
+
+inline void expect_same_result(const patch_result& first, const patch_result& other, size_t chunk)
+{
+    EXPECT_EQ(other.status, first.status) << "reads of " << chunk;
+    EXPECT_EQ(other.output, first.output) << "reads of " << chunk;
+    EXPECT_EQ(other.messages, first.messages) << "reads of " << chunk;
+}
+
+// The result of the run with the whole input at once, once every other
+// read size has given the same.
+inline patch_result patch_in_process(const mendle::run_settings& settings, const std::string& image,
+                                     const std::string& hex)
+{
+    patch_result first = patch_in_chunks(settings, image, hex, chunk_sizes[0]);
+    for (size_t i = 1; i < chunk_sizes.size(); ++i)
+        expect_same_result(first, patch_in_chunks(settings, image, hex, chunk_sizes[i]), chunk_sizes[i]);
+    return first;
+}
+
+inline patch_result diff_in_process(const mendle::image_settings& settings, const std::string& original,
+                                    const std::string& modified, unsigned record_length = 16)
+{
+    patch_result first = diff_in_chunks(settings, original, modified, chunk_sizes[0], record_length);
+    for (size_t i = 1; i < chunk_sizes.size(); ++i)
+        expect_same_result(first, diff_in_chunks(settings, original, modified, chunk_sizes[i], record_length),
+                           chunk_sizes[i]);
+    return first;
 }
 
 // One in-process run and all it must give.

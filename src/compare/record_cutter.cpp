@@ -1,10 +1,11 @@
-#include "diff/record_cutter.h"
+#include "compare/record_cutter.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "io/fatal_stop.h"
+#include "io/messages.h"
 
 namespace mendle {
 
@@ -15,15 +16,8 @@ static uint16_t address_of(const record_cutter& cutter, uint64_t index)
 
 static void put_text(output_stream& out, const char* text, size_t count)
 {
-    while (count > 0) {
-        if (out.used == stream_buffer_size && !flush_output(out))
-            stop_run(3, "Error writing hex file.\n");
-        size_t room = std::min(count, stream_buffer_size - out.used);
-        std::memcpy(out.buffer.get() + out.used, text, room);
-        out.used += room;
-        text += room;
-        count -= room;
-    }
+    if (!put_output(out, {reinterpret_cast<const unsigned char*>(text), count}))
+        stop_run(exit_status::broken_io, "%s", messages::hex_write_failed);
 }
 
 // Each byte's two upper-case hex digits.
@@ -89,7 +83,7 @@ void note_byte(record_cutter& cutter, unsigned char value, bool differs)
         close_record(cutter);
     }
     if (!differs) {
-        if (cutter.base_known && address_of(cutter, i) == 0xFFFF)
+        if (address_of(cutter, i) == 0xFFFF)
             cutter.carriers += static_cast<char>(value);
         return;
     }
@@ -129,12 +123,10 @@ void note_equal_bytes(record_cutter& cutter, const unsigned char* values, size_t
         note_byte(cutter, values[done++], false);
     if (done == count)
         return;
-    if (cutter.base_known) {
-        // the bytes at 0xFFFF among them, one each 64 KiB
-        uint64_t first = static_cast<uint16_t>(0xFFFF - address_of(cutter, cutter.index));
-        for (uint64_t at = first; at < count - done; at += 0x10000)
-            cutter.carriers += static_cast<char>(values[done + at]);
-    }
+    // the bytes at 0xFFFF among them, one each 64 KiB
+    uint64_t first = static_cast<uint16_t>(0xFFFF - address_of(cutter, cutter.index));
+    for (uint64_t at = first; at < count - done; at += 0x10000)
+        cutter.carriers += static_cast<char>(values[done + at]);
     cutter.index += count - done;
 }
 

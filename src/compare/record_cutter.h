@@ -13,7 +13,6 @@ namespace mendle {
 struct record_cutter {
     output_stream* out = nullptr;
     unsigned most_bytes = 16;  // -l
-    bool base_known = true;    // -find learns it at the first difference
     uint16_t base = 0x8000;    // the address of reachable byte 0
     uint64_t index = 0;        // of the next reachable byte
     // the open record: bytes from start, the last few perhaps unchanged

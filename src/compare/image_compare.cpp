@@ -1,0 +1,158 @@
+#include "compare/image_compare.h"
+
+#include <algorithm>
+
+#include "io/fatal_stop.h"
+#include "io/mismatch.h"
+
+namespace mendle {
+
+void stop_unreachable(const image_pair& pair)
+{
+    stop_run(exit_status::refused, "Images differ where no patch can reach, at offset %llu\n",
+             static_cast<unsigned long long>(pair.modified_offset));
+}
+
+void stop_shorter()
+{
+    stop_run(exit_status::refused, "Modified image is shorter than the original\n");
+}
+
+static void take_modified(image_pair& pair, size_t count)
+{
+    consume_input(*pair.modified, count);
+    pair.modified_offset += count;
+}
+
+bool compare_sink::take(byte_span bytes)
+{
+    input_stream& modified = *pair.modified;
+    while (!bytes.empty()) {
+        byte_span there = input_bytes(modified);
+        size_t span = std::min(there.size(), bytes.size());
+        if (span == 0)
+            stop_shorter();
+        size_t same = first_mismatch(there.data(), bytes.data(), span);
+        if (same < span) {
+            pair.modified_offset += same;
+            stop_unreachable(pair);
+        }
+        take_modified(pair, span);
+        bytes = bytes.subspan(span);
+    }
+    return true;
+}
+
+// Past the original's end mendle fills gaps with zeros, and only a record
+// makes the image longer: its last byte always needs one. False when
+// the byte is a difference that must wait for the choice of a block.
+static bool feed_past_original(image_pair& pair, byte_span modified_bytes)
+{
+    unsigned char value = modified_bytes[0];
+    bool last = modified_bytes.size() == 1 && fill_input(*pair.modified, 2).size() == 1;
+    bool differs = value != 0 || last;
+    if (differs && pair.stop_at_difference)
+        return false;
+    note_byte(pair.cutter, value, differs);
+    take_modified(pair, 1);
+    return true;
+}
+
+uint64_t feed_reachable(image_pair& pair, uint64_t count, const feed_rules& rules)
+{
+    input_stream& original = *pair.original;
+    record_cutter& cutter = pair.cutter;
+    uint64_t fed = 0;
+    while (fed < count) {
+        byte_span new_span = input_bytes(*pair.modified);
+        byte_span old_span = input_bytes(original);
+        if (old_span.empty() && rules.original_ends_early)
+            stop_run(exit_status::broken_io, "%s", rules.original_ends_early);
+        if (new_span.empty()) {
+            if (!old_span.empty())
+                stop_shorter();
+            return fed;
+        }
+        if (old_span.empty()) {
+            if (!rules.extends)
+                stop_unreachable(pair);
+            if (!feed_past_original(pair, new_span))
+                return fed;
+            ++fed;
+            continue;
+        }
+        size_t span = static_cast<size_t>(std::min<uint64_t>({old_span.size(), new_span.size(), count - fed}));
+        const unsigned char* old_bytes = old_span.data();
+        const unsigned char* new_bytes = new_span.data();
+        size_t done = 0;
+        while (done < span) {
+            size_t same = done + first_mismatch(old_bytes + done, new_bytes + done, span - done);
+            if (same > done)
+                note_equal_bytes(cutter, new_bytes + done, same - done);
+            done = same;
+            if (done == span || pair.stop_at_difference)
+                break;
+            size_t differing = done + 1;
+            while (differing < span && old_bytes[differing] != new_bytes[differing])
+                ++differing;
+            note_differences(cutter, new_bytes + done, differing - done);
+            done = differing;
+        }
+        consume_input(original, done);
+        take_modified(pair, done);
+        fed += done;
+        if (done < span)
+            return fed;  // the first difference, and the block is not chosen yet
+    }
+    return fed;
+}
+
+void compare_bytes(image_pair& pair, uint64_t count)
+{
+    input_stream& original = *pair.original;
+    compare_sink sink(pair);
+    while (count > 0) {
+        byte_span bytes = input_bytes(original);
+        size_t span = static_cast<size_t>(std::min<uint64_t>(bytes.size(), count));
+        if (span == 0)
+            return;  // the walk that follows finds the end
+        sink.take(bytes.first(span));
+        consume_input(original, span);
+        count -= span;
+    }
+}
+
+void compare_rest(image_pair& pair)
+{
+    compare_bytes(pair, UINT64_MAX);
+    if (!input_bytes(*pair.modified).empty())
+        stop_unreachable(pair);
+}
+
+void pass_checksum(image_pair& pair, const char* original_ends_early)
+{
+    if (read_input_byte(*pair.original) < 0) {
+        if (original_ends_early)
+            stop_run(exit_status::broken_io, "%s", original_ends_early);
+        if (!input_bytes(*pair.modified).empty())
+            take_modified(pair, 1);
+        return;
+    }
+    if (input_bytes(*pair.modified).empty())
+        stop_shorter();
+    take_modified(pair, 1);
+}
+
+void diff_memory(image_pair& pair, const std::string& original, const std::string& modified, uint16_t base)
+{
+    input_stream original_in, modified_in;
+    attach_input_bytes(original_in, original.data(), original.size());
+    attach_input_bytes(modified_in, modified.data(), modified.size());
+    pair.original = &original_in;
+    pair.modified = &modified_in;
+    pair.cutter.base = base;
+    feed_reachable(pair, UINT64_MAX, feed_rules{});
+    pair.original = pair.modified = nullptr;
+}
+
+}  // namespace mendle

@@ -1,0 +1,63 @@
+// Two images read in step for the patch maker: the bytes a patch can
+// reach fed to the record cutter, every other byte required to be equal,
+// each fault reported at the first byte in stream order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "compare/record_cutter.h"
+#include "io/streams.h"
+
+namespace mendle {
+
+struct image_pair {
+    input_stream* original = nullptr;
+    input_stream* modified = nullptr;
+    uint64_t modified_offset = 0;  // bytes of the modified image taken so far
+    // -find: the first difference chooses the block, so feeding stops
+    // before it until the choice is made
+    bool stop_at_difference = false;
+    record_cutter cutter;
+};
+
+[[noreturn]] void stop_unreachable(const image_pair& pair);
+[[noreturn]] void stop_shorter();
+
+// The walks of the original write what mendle would copy unchanged into
+// this sink, which requires the modified image to hold the same bytes
+// there; attached unbuffered, it compares each byte as it is written.
+class compare_sink final : public byte_sink {
+public:
+    explicit compare_sink(image_pair& pair) : pair(pair) {}
+    bool take(byte_span bytes) override;
+
+private:
+    image_pair& pair;
+};
+
+struct feed_rules {
+    bool extends = false;                       // bytes past the original's end are reachable
+    const char* original_ends_early = nullptr;  // the fault when the original ends inside the region
+};
+
+// Feeds the cutter up to count reachable bytes from here, fewer when both
+// images end first, or when stop_at_difference meets one; returns how
+// many.
+uint64_t feed_reachable(image_pair& pair, uint64_t count, const feed_rules& rules);
+
+// Up to count bytes must be equal; fewer when the original ends first.
+void compare_bytes(image_pair& pair, uint64_t count);
+
+// Everything from here on must be equal.
+void compare_rest(image_pair& pair);
+
+// The checksum byte of a tape's code block takes no address, and mendle
+// writes its own: the modified image's is passed over, whatever it holds.
+void pass_checksum(image_pair& pair, const char* original_ends_early);
+
+// Two images in memory, both of whose bytes are all reachable from base:
+// the cutter is fed them; they must be of one size.
+void diff_memory(image_pair& pair, const std::string& original, const std::string& modified, uint16_t base);
+
+}  // namespace mendle

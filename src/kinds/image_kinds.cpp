@@ -1,0 +1,43 @@
+#include "kinds/image_kinds.h"
+
+#include "io/fatal_stop.h"
+
+namespace mendle {
+
+// In the order of image_kind.
+static const image_kind_row* const kind_rows[] = {
+    &plain_kind_row,
+    &tap_kind_row,
+    &tzx_kind_row,
+    &z80_kind_row,
+};
+
+const image_kind_row& kind_row(image_kind kind)
+{
+    return *kind_rows[static_cast<size_t>(kind)];
+}
+
+static char fold_case(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool same_option(std::string_view word, std::string_view argument)
+{
+    if (word.size() != argument.size())
+        return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (fold_case(word[i]) != fold_case(argument[i]))
+            return false;
+    return true;
+}
+
+const image_kind_row* kind_for_option(std::string_view argument)
+{
+    for (const image_kind_row* row : kind_rows)
+        if (row->option && same_option(row->option, argument))
+            return row;
+    return nullptr;
+}
+
+}  // namespace mendle

@@ -1,0 +1,20 @@
+// A raw image at its load address: every byte reachable, and a record
+// past the end extends it.
+#include "kinds/image_kinds.h"
+#include "patch/patch_merge.h"
+
+namespace mendle {
+
+static void patch_plain(const image_settings& settings, hex_reader& reader, image_writer& writer)
+{
+    run_merge(reader, writer, settings.base_address);
+}
+
+static void diff_plain(const image_settings&, image_pair& pair, image_writer&)
+{
+    feed_reachable(pair, UINT64_MAX, feed_rules{true, nullptr});
+}
+
+const image_kind_row plain_kind_row = {image_kind::plain, nullptr, patch_plain, diff_plain, 0, nullptr, nullptr};
+
+}  // namespace mendle

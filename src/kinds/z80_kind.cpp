@@ -1,0 +1,30 @@
+// .Z80 snapshots: read whole, the merge over the RAM the paging shows.
+#include "io/fatal_stop.h"
+#include "io/messages.h"
+#include "kinds/image_kinds.h"
+#include "patch/patch_merge.h"
+#include "snapshot/z80_snapshot.h"
+
+namespace mendle {
+
+static constexpr uint16_t ram_start = 0x4000;
+
+static std::string patch_z80(const std::string& file, hex_reader& reader)
+{
+    z80_snapshot snapshot = read_z80(file);
+    std::string ram = patch_memory(reader, visible_ram(snapshot), ram_start, "memory");
+    return write_z80(snapshot, file, ram);
+}
+
+static void diff_z80(const std::string& original_file, const std::string& modified_file, image_pair& pair)
+{
+    z80_snapshot original = read_z80(original_file, true);
+    z80_snapshot modified = read_z80(modified_file, true);
+    if (!same_outside_ram(original, original_file, modified, modified_file))
+        stop_run(exit_status::refused, "%s", messages::unreachable_snapshot);
+    diff_memory(pair, visible_ram(original), visible_ram(modified), ram_start);
+}
+
+const image_kind_row z80_kind_row = {image_kind::z80, "-z80", nullptr, nullptr, z80_largest_file, patch_z80, diff_z80};
+
+}  // namespace mendle

@@ -1,0 +1,65 @@
+// The walk of a tape, .TAP or .TZX, from its start to the code block: the
+// blocks on the way are copied unchanged, a header at a time, and the
+// code block is entered with its checksum tracked. The caller lists the
+// headers and chooses the block.
+#pragma once
+
+#include <cstdint>
+
+#include "image/image_writer.h"
+#include "tape/tape_header.h"
+
+namespace mendle {
+
+enum class tape_format { tap, tzx };
+
+struct tape_walk {
+    image_writer* writer = nullptr;
+    tape_format format = tape_format::tap;
+};
+
+// The block the walk entered, as both formats describe it.
+struct code_block {
+    load_range header;          // of the header it follows
+    uint64_t data_start = 0;    // the image offset of its first data byte
+    uint32_t data_bytes = 0;    // between the flag and the checksum
+    bool has_checksum = false;  // false for a block of fewer than 2 bytes
+    uint8_t flag = 0;
+    // It is itself a Bytes header: a header-sized block whose bytes, read
+    // ahead, say so. Its own load range then.
+    bool is_bytes_header = false;
+    load_range own_range;
+};
+
+// "Premature EOF on .TAP file\n" or the .TZX one.
+const char* short_tape_message(tape_format format);
+
+// True when the input's first bytes are a .TZX signature; reads ahead
+// without consuming.
+bool starts_as_tzx(input_stream& in);
+
+// For .TZX, the signature: a stop unless the input starts with one;
+// nothing is read.
+void check_tzx_signature(input_stream& in);
+
+// Copies the signature of a .TZX tape; nothing for .TAP.
+void start_tape_walk(tape_walk& walk);
+
+// Copies blocks up to and including the next header block (flag, type,
+// name and parameters: tape_header_size bytes) and gives its bytes;
+// false when the tape ends between blocks first.
+bool next_tape_header(tape_walk& walk, unsigned char* header);
+
+// Copies up to and including the flag of the block that follows as the
+// code block of chosen, with the writer tracking its checksum; the whole
+// block when it is too short to have one. The tape ending first is a
+// premature end.
+code_block enter_code_block(tape_walk& walk, const load_range& chosen);
+
+// The format-specific halves.
+bool next_tap_header(image_writer& writer, unsigned char* header);
+code_block enter_tap_block(image_writer& writer);
+bool next_tzx_header(image_writer& writer, unsigned char* header);
+code_block enter_tzx_block(image_writer& writer);
+
+}  // namespace mendle
