@@ -76,6 +76,21 @@ images make_images(unsigned kind, const uint8_t* data, size_t size)
     return made;
 }
 
+std::string make_patch(const mendle::image_settings& settings, unsigned record_length, const images& made,
+                       size_t chunk)
+{
+    mendle::input_stream original, modified;
+    mendle::string_sink patch;
+    mendle::output_stream hex;
+    fuzz::attach(original, made.original, chunk);
+    fuzz::attach(modified, made.modified, chunk);
+    mendle::attach_output(hex, patch);
+    if (mendle::make_patch(settings, record_length, original, modified, hex) != 0)
+        std::abort();
+    mendle::flush_output(hex);
+    return patch.bytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -93,17 +108,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                         mendle::image_kind::z80};
     settings.kind = kinds[kind];
     settings.base_address = static_cast<uint16_t>(data[0] * 0x1234);
-    mendle::input_stream original, modified;
-    mendle::output_stream hex;
-    std::string patch;
-    mendle::attach_input_bytes(original, made.original.data(), made.original.size());
-    mendle::attach_input_bytes(modified, made.modified.data(), made.modified.size());
-    mendle::attach_output_string(hex, patch);
-    if (mendle::make_patch(settings, record_length, original, modified, hex) != 0)
+    // the patch must not depend on where reads end
+    size_t chunk = fuzz::chunk_for(data, size);
+    std::string patch = make_patch(settings, record_length, made, 0);
+    if (make_patch(settings, record_length, made, chunk) != patch)
         std::abort();
-    mendle::flush_output(hex);
 
-    oracle::outcome applied = fuzz::run_core(settings, made.original, patch);
+    oracle::outcome applied = fuzz::run_core(settings, made.original, patch, chunk);
     if (applied.status != 0)
         std::abort();
     std::string expected = made.modified;

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the .TZX model takes only valid patches; the tzx target covers it
     if (settings.kind == mendle::image_kind::tap && oracle::starts_as_tzx(image))
         return 0;
-    oracle::outcome core = fuzz::run_core(settings, image, hex);
+    oracle::outcome core = fuzz::run_core(settings, image, hex, fuzz::chunk_for(data, size));
     oracle::outcome model = settings.kind == mendle::image_kind::tap
                                 ? oracle::patch_tape(image, hex, settings.base_address)
                                 : oracle::patch_flat(image, hex, settings.base_address);

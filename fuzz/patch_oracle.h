@@ -327,7 +327,7 @@ inline outcome patch_tzx(const std::string& tape, const std::string& hex, uint16
     bool armed = false;
     for (;;) {
         if (at >= tape.size()) {
-            if (find_address)
+            if (find_address && !chosen)  // a chosen header's block cut off is a short tape
                 return stop(1, format("No code block loads at %lx on .TZX file\n", *find_address), at);
             return stop(3, premature, at);
         }

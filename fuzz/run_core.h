@@ -38,8 +38,17 @@ inline const tape_patch& choose_tape_patch(uint8_t choice)
     return tape_patches[choice % (sizeof tape_patches / sizeof tape_patches[0])];
 }
 
-inline oracle::outcome run_core(const mendle::run_settings& settings, const std::string& image,
-                                const std::string& hex)
+inline void attach(mendle::input_stream& in, const std::string& bytes, size_t chunk)
+{
+    if (chunk == 0)
+        mendle::attach_input_bytes(in, bytes.data(), bytes.size());
+    else
+        mendle::attach_input_chunks(in, bytes.data(), bytes.size(), chunk);
+}
+
+// One run, its inputs handed out chunk bytes a read (0: all at once).
+inline oracle::outcome run_core_once(const mendle::run_settings& settings, const std::string& image,
+                                     const std::string& hex, size_t chunk)
 {
     static int messages = memfd_create("messages", 0);
     ftruncate(messages, 0);
@@ -48,18 +57,38 @@ inline oracle::outcome run_core(const mendle::run_settings& settings, const std:
 
     oracle::outcome result;
     mendle::input_stream input, hex_source;
+    mendle::string_sink sink;
     mendle::output_stream output;
-    mendle::attach_input_bytes(input, image.data(), image.size());
-    mendle::attach_input_bytes(hex_source, hex.data(), hex.size());
-    mendle::attach_output_string(output, result.output);
+    attach(input, image, chunk);
+    attach(hex_source, hex, chunk);
+    mendle::attach_output(output, sink);
     result.status = mendle::run_patch(settings, input, hex_source, output);
     mendle::flush_output(output);
+    result.output = std::move(sink.bytes);
 
     off_t size = lseek(messages, 0, SEEK_END);
     result.messages.resize(static_cast<size_t>(size));
     if (pread(messages, result.messages.data(), result.messages.size(), 0) != size)
         std::abort();
     return result;
+}
+
+// A read size the fuzz input chooses, from 1 to 64.
+inline size_t chunk_for(const uint8_t* data, size_t size)
+{
+    return size == 0 ? 1 : 1 + (data[size - 1] * 7u + size) % 64;
+}
+
+void expect_same(const oracle::outcome& core, const oracle::outcome& model);
+
+// The run with the whole input at once, once a run with reads of chunk
+// bytes has given the same: an answer must not depend on where reads end.
+inline oracle::outcome run_core(const mendle::run_settings& settings, const std::string& image,
+                                const std::string& hex, size_t chunk = 1)
+{
+    oracle::outcome whole = run_core_once(settings, image, hex, 0);
+    expect_same(run_core_once(settings, image, hex, chunk), whole);
+    return whole;
 }
 
 inline void show(const char* what, const std::string& bytes)

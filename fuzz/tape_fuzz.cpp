@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string hex = fuzz::choose_tape_patch(data[0]).hex;
     std::string tape(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    oracle::outcome core = fuzz::run_core(settings, tape, hex);
+    oracle::outcome core = fuzz::run_core(settings, tape, hex, fuzz::chunk_for(data, size));
     oracle::outcome model = oracle::patch_tape(tape, hex, settings.base_address);
     fuzz::expect_same(core, model);
     return 0;

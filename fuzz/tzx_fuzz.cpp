@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::optional<uint16_t> find;
     if (settings.find_code_block && patch.has_records)
         find = patch.first_address;
-    oracle::outcome core = fuzz::run_core(settings, tape, hex);
+    oracle::outcome core = fuzz::run_core(settings, tape, hex, fuzz::chunk_for(data, size));
     oracle::outcome model = oracle::patch_tzx(tape, hex, settings.base_address, find);
     fuzz::expect_same(core, model);
     return 0;

@@ -59,7 +59,7 @@ void check_snapshot(const patch& p, const std::string& file)
 {
     mendle::run_settings settings;
     settings.kind = mendle::image_kind::z80;
-    oracle::outcome core = fuzz::run_core(settings, file, p.hex);
+    oracle::outcome core = fuzz::run_core(settings, file, p.hex, 1 + (file.size() * 31) % 4096);
     if (core.status != 0) {
         if (!core.output.empty())
             std::abort();  // nothing is written after a stop

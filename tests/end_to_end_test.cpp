@@ -201,6 +201,21 @@ TEST(EndToEnd, WriteAndReadFailuresAreReported)
     run_result result = run_mendle_binary(dir, {"in"}, options);
     EXPECT_EQ(result.status, 3);
     EXPECT_EQ(result.err, "Error writing output file.\n");
+
+    // the answers to --help and --version are output too
+    for (const char* binary : {MENDLE_BINARY, MENDLE_DIFF_BINARY}) {
+        for (const char* request : {"--help", "--version"}) {
+            for (bool closed : {false, true}) {
+                run_options answer;
+                answer.binary = binary;
+                answer.stdout_path = closed ? "" : "/dev/full";
+                answer.stdout_closed = closed;
+                run_result answered = run_mendle_binary(dir, {request}, answer);
+                EXPECT_EQ(answered.status, 3) << binary << " " << request << (closed ? " closed" : " full");
+                EXPECT_EQ(answered.err, "Error writing output file.\n") << binary << " " << request;
+            }
+        }
+    }
 }
 
 // Images larger than the buffers, to every kind of output: a file, a

@@ -199,6 +199,16 @@ TEST(Find, PatchesTheBlockThatLoadsTheFirstRecord)
          three + "No code block loads at 1000 on .TAP file\n"},
         {"an end record first acts as without -find", tap_of(picture, program), end_record(), 0,
          tap_of(picture, program), two},
+        // the block named by address holds the records, as in a .TZX
+        {"past the block's data", tap_of(picture, program), hex_record(0x6003, {1, 2}) + end_record(), 1,
+         tap_of(picture, program).substr(0, tap_of(picture, program).size() - 5),
+         three + "Line 1: Record past the end of the code block at 6003\n"},
+        {"the block cut short is extended as without -find", tap_of(picture, program).substr(0, tap_of(picture, program).size() - 3),
+         hex_record(0x6003, {7}) + end_record(), 0,
+         tap_of(picture, program).substr(0, tap_of(picture, program).size() - 3) + std::string("\0\x07", 2) + "\x9E", three},
+        {"the matching header ends the tape", tap_of(picture, program).substr(0, tap_of(picture, program).size() - 8),
+         at_code, 3, tap_of(picture, program).substr(0, tap_of(picture, program).size() - 8),
+         three + "Premature EOF on .TAP file\n"},
     }, mendle::image_kind::tap, true);
     check_cases({
         {"in the CODE block", tzx_of(picture, program), at_code, 0, tzx_of(picture, {0xAF, 0x3C, 0, 0}), three},
@@ -208,6 +218,9 @@ TEST(Find, PatchesTheBlockThatLoadsTheFirstRecord)
         {"past the block's data", tzx_of(picture, program), hex_record(0x6003, {1, 2}) + end_record(), 1,
          tzx_of(picture, program).substr(0, tzx_of(picture, program).size() - 5),
          three + "Line 1: Record past the end of the code block at 6003\n"},
+        {"the matching header ends the tape", tzx_of(picture, program).substr(0, tzx_of(picture, program).size() - 11),
+         at_code, 3, tzx_of(picture, program).substr(0, tzx_of(picture, program).size() - 11),
+         three + "Premature EOF on .TZX file\n"},
     }, mendle::image_kind::tzx, true);
     // without a tape kind -find changes nothing
     check_cases({{"a plain image", "abc", hex_record(0x8001, {'X'}) + end_record(), 0, "aXc", ""}},

@@ -1,0 +1,142 @@
+// mendle-diff in-process: where a patch reaches on a tape with -find, and
+// which fault wins, with reads of several sizes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/hex_builder.h"
+#include "support/run_in_process.h"
+#include "support/tape_builder.h"
+#include "support/tzx_builder.h"
+
+using namespace test;
+
+namespace {
+
+mendle::image_settings tape_settings(mendle::image_kind kind, bool find)
+{
+    mendle::image_settings settings;
+    settings.kind = kind;
+    settings.find_code_block = find;
+    return settings;
+}
+
+struct diff_case {
+    const char* name;
+    mendle::image_settings settings;
+    std::string original, modified;
+    int status;
+    std::string hex;  // or the message
+    bool round_trip = true;  // mendle, given the patch, makes the modified image
+};
+
+void check_cases(const std::vector<diff_case>& cases)
+{
+    for (const diff_case& c : cases) {
+        patch_result made = diff_in_process(c.settings, c.original, c.modified);
+        EXPECT_EQ(made.status, c.status) << c.name;
+        EXPECT_EQ(c.status == 0 ? made.output : made.messages, c.hex) << c.name;
+        if (made.status != 0 || !c.round_trip)
+            continue;
+        mendle::run_settings run;
+        static_cast<mendle::image_settings&>(run) = c.settings;
+        patch_result applied = patch_in_process(run, c.original, made.output);
+        EXPECT_EQ(applied.status, 0) << c.name;
+        EXPECT_EQ(applied.output, c.modified) << c.name;
+    }
+}
+
+bytes flipped_code(bytes code)
+{
+    code[3] ^= 0xFF;
+    return code;
+}
+
+std::string with_byte(std::string text, size_t at, unsigned value)
+{
+    text[at] = static_cast<char>(value);
+    return text;
+}
+
+}  // namespace
+
+TEST(Diff, TheFirstFaultInStreamOrderWins)
+{
+    const mendle::image_settings tap = tape_settings(mendle::image_kind::tap, false);
+    const mendle::image_settings tzx = tape_settings(mendle::image_kind::tzx, false);
+    const std::string program = tape_header(0, "loader", 3) + tape_block(0xFF, {1, 2, 3});
+    const std::string tzx_program = tzx_header(0, "loader", 3) + tzx_data({1, 2, 3});
+    check_cases({
+        // the tape ends before any Bytes header, after a difference
+        {"a .TAP header differs, then the tape ends", tap, program, with_byte(program, 5, 'L'), 1,
+         "Images differ where no patch can reach, at offset 5\n"},
+        {"a .TZX block differs, then the tape ends", tzx, tzx_file(tzx_program),
+         with_byte(tzx_file(tzx_program), 10 + 5 + 21 + 5, 9), 1,
+         "Images differ where no patch can reach, at offset 41\n"},
+        {"no difference, and the tape ends", tap, program, program, 3, "Premature EOF on .TAP file\n"},
+        // a code block too short for a checksum: the rest of a .TZX must be equal
+        {".TZX code block of one byte, a difference after it", tzx,
+         tzx_file(tzx_header(3, "c", 0) + tzx_standard(std::string(1, '\xFF')) + tzx_data({1})),
+         tzx_file(tzx_header(3, "c", 0) + tzx_standard(std::string(1, '\xFF')) + tzx_data({2})), 1,
+         "Images differ where no patch can reach, at offset 46\n"},
+    });
+}
+
+TEST(Diff, FindReachesWhatMendleFindReaches)
+{
+    const mendle::image_settings tap = tape_settings(mendle::image_kind::tap, true);
+    const mendle::image_settings tzx = tape_settings(mendle::image_kind::tzx, true);
+    const bytes code = counting(32);
+    const std::string screen = tape_header(3, "screen", 16, 0x4000) + tape_block(0xFF, counting(16));
+    const std::string code_header = tape_header(3, "code", 32, 0x6000);
+    const std::string rest = tape_block(0xFF, {9, 9});
+    const std::string tape = screen + code_header + tape_block(0xFF, code) + rest;
+    // a stale checksum after a Bytes header: mendle writes its own
+    const std::string stale_screen = with_byte(tape, screen.size() - 1, 0x55);
+    const size_t code_checksum = screen.size() + code_header.size() + 2 + 1 + code.size();
+    // a load range past 0xFFFF: the first record is the wrap carrier
+    const std::string high_header = tape_header(3, "high", 0x100, 0xFFF0);
+    bytes high_code = counting(0x100);
+    bytes new_high_code = high_code;
+    new_high_code[0x20] = 0xAA;
+    new_high_code[0x30] = 0xBB;
+    const std::string tzx_high_header = tzx_header(3, "high", 0x100, 0xFFF0);
+    check_cases({
+        {"only a stale checksum after the first Bytes header", tap, stale_screen, tape, 0, ":00000001FF\n"},
+        // mendle would keep this one: no patch gives the new checksum
+        {"only a later checksum after a Bytes header", tap, with_byte(tape, code_checksum, 0), tape, 0,
+         ":00000001FF\n", false},
+        {"a block's range past 0xFFFF", tap, high_header + tape_block(0xFF, high_code),
+         high_header + tape_block(0xFF, new_high_code), 0,
+         ":01FFFF000FF2\n:01001000AA45\n:01002000BB24\n:00000001FF\n"},
+        {"a .TZX block's range past 0xFFFF", tzx, tzx_file(tzx_high_header + tzx_data(high_code)),
+         tzx_file(tzx_high_header + tzx_data(new_high_code)), 0,
+         ":01FFFF000FF2\n:01001000AA45\n:01002000BB24\n:00000001FF\n"},
+        // the chosen block holds the records: its neighbour is not reached
+        {"a difference in the block after the chosen one", tap, tape,
+         screen + code_header + tape_block(0xFF, flipped_code(code)) + tape_block(0xFF, {9, 8}), 1,
+         "Images differ where no patch can reach, at offset " + std::to_string(tape.size() - 2) + "\n"},
+    });
+}
+
+TEST(Diff, FindTakesTheFlagFromTheWalkAtAReadBoundary)
+{
+    // The candidate block's flag is the last byte of the first buffer. It
+    // is a data block of header size whose data starts like a Bytes
+    // header's: it is no header, so the block after it is not reached.
+    std::string filler;
+    for (int i = 0; i < 4; ++i)
+        filler += tape_block(0xFF, bytes(65526, 0x11));
+    const std::string chosen = tape_header(3, "code", 2, 0x4000);
+    bytes looks_like_header(17, 0);
+    looks_like_header[0] = 3;
+    looks_like_header[11] = 0x10;  // length 16 at 0x6000
+    looks_like_header[13] = 0x60;
+    const std::string tape = filler + chosen + tape_block(0xFF, looks_like_header) + tape_block(0xFF, counting(16));
+    ASSERT_EQ(filler.size() + chosen.size() + 2, mendle::stream_buffer_size - 1);
+    std::string modified = tape;
+    modified[tape.size() - 10] ^= 1;
+    check_cases({{"a data block after a Bytes header", tape_settings(mendle::image_kind::tap, true), tape, modified, 1,
+                  "Images differ where no patch can reach, at offset " + std::to_string(tape.size() - 10) + "\n"}});
+}
