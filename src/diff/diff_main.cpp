@@ -10,19 +10,11 @@
 
 namespace mendle {
 
-static int answer_info_request(std::string_view request)
-{
-    bool written = write_answer(request == "--help" ? diff_usage_text : "mendle-diff " MENDLE_VERSION "\n");
-    if (written && close(STDOUT_FILENO) == 0)
-        return 0;
-    write_message("%s", messages::write_failed);
-    return status_code(exit_status::broken_io);
-}
-
 static int run_mendle_diff(int argc, const char* const* argv)
 {
     if (std::string_view request = first_info_request(argc, argv); !request.empty())
-        return answer_info_request(request);
+        return status_code(answer_on_standard_output(
+            {request == "--help" ? diff_usage_text : "mendle-diff " MENDLE_VERSION "\n"}));
     diff_settings settings;
     if (!read_diff_command_line(argc, argv, settings)) {
         write_message("%s", diff_usage_text);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "io/fatal_stop.h"
+#include "io/messages.h"
 
 namespace mendle {
 
@@ -159,6 +160,17 @@ exit_status finish_program_output(program_files& files, output_stream& output, e
             errno = saved_errno;
         report_file_error(files.output_name);
     }
+    return exit_status::broken_io;
+}
+
+exit_status answer_on_standard_output(std::initializer_list<const char*> texts)
+{
+    bool written = true;
+    for (const char* text : texts)
+        written = written && write_answer(text);
+    if (written && close(STDOUT_FILENO) == 0)
+        return exit_status::success;
+    write_message("%s", messages::write_failed);
     return exit_status::broken_io;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <sys/stat.h>
 
 #include "io/exit_status.h"
@@ -90,5 +91,10 @@ bool open_program_output(program_files& files, const char* name);
 // run what was written stays and nothing more is reported.
 exit_status finish_program_output(program_files& files, output_stream& output, exit_status status,
                                   const char* standard_output_message);
+
+// Answers --help or --version: the texts on standard output, finished as
+// a run's output is ("Error writing output file.\n", status 3, when they
+// could not all be written).
+exit_status answer_on_standard_output(std::initializer_list<const char*> texts);
 
 }  // namespace mendle

@@ -68,22 +68,13 @@ int run_patch(const run_settings& settings, input_stream& input, input_stream& h
     return 0;
 }
 
-// --help and --version answer on standard output and do nothing else;
-// an answer that cannot be written fails as a run's output does.
-static int answer_info_request(std::string_view request)
-{
-    bool written = request == "--help" ? write_answer(usage_text) && write_answer(newer_options_text)
-                                       : write_answer("mendle " MENDLE_VERSION "\n");
-    if (written && close(STDOUT_FILENO) == 0)
-        return 0;
-    write_message("%s", messages::write_failed);
-    return status_code(exit_status::broken_io);
-}
-
 int run_mendle(int argc, const char* const* argv)
 {
-    if (std::string_view request = first_info_request(argc, argv); !request.empty())
-        return answer_info_request(request);
+    // --help and --version answer on standard output and do nothing else
+    if (std::string_view request = first_info_request(argc, argv); request == "--help")
+        return status_code(answer_on_standard_output({usage_text, newer_options_text}));
+    else if (!request.empty())
+        return status_code(answer_on_standard_output({"mendle " MENDLE_VERSION "\n"}));
     run_settings settings;
     try {
         if (!read_command_line(argc, argv, settings))
