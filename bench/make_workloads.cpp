@@ -213,6 +213,29 @@ int main(int argc, char** argv)
         }
         write_file(folder / "args", "-b0\n");
         return 0;
+    } else if (name == "w13" || name == "w14") {
+        // w13: 10^4 changes of 16 bytes spread evenly over an image of the
+        // size given, the last in its final MiB; the bench makes the patch
+        // with mendle-diff. w14: 64 MiB, one byte changed in every KiB.
+        if (name == "w14")
+            size = uint64_t{64} << 20;
+        filler = random_bytes(1 << 20);
+        repeats = size / filler.size();
+        const uint64_t total = repeats * filler.size();
+        const uint64_t changes = name == "w13" ? 10000 : total / 1024, step = total / changes;
+        std::ofstream in(folder / "in.bin", std::ios::binary), out(folder / "expected.bin", std::ios::binary);
+        uint64_t next_change = step - 1 - (name == "w13" ? 16 : 0);
+        for (uint64_t i = 0; i < repeats; ++i) {
+            in << filler;
+            std::string changed = filler;
+            const uint64_t from = i * filler.size(), to = from + filler.size();
+            for (; next_change < to; next_change += step)
+                for (uint64_t at = next_change; at < next_change + (name == "w13" ? 16 : 1) && at < to; ++at)
+                    changed[at - from] = static_cast<char>(changed[at - from] ^ 0x5A);
+            out << changed;
+        }
+        write_file(folder / "args", "-b0\n");
+        return 0;
     } else if (name == "w9") {
         // two 64 KiB images that differ everywhere
         image = random_bytes(65536);

@@ -125,9 +125,10 @@ TEST(Diff, FindTakesTheFlagFromTheWalkAtAReadBoundary)
     // The candidate block's flag is the last byte of the first buffer. It
     // is a data block of header size whose data starts like a Bytes
     // header's: it is no header, so the block after it is not reached.
+    const size_t filler_size = mendle::stream_buffer_size - 24, blocks = (filler_size + 64999) / 65000;
     std::string filler;
-    for (int i = 0; i < 4; ++i)
-        filler += tape_block(0xFF, bytes(65526, 0x11));
+    for (size_t i = 0; i < blocks; ++i)
+        filler += tape_block(0xFF, bytes(filler_size / blocks + (i < filler_size % blocks) - 4, 0x11));
     const std::string chosen = tape_header(3, "code", 2, 0x4000);
     bytes looks_like_header(17, 0);
     looks_like_header[0] = 3;

@@ -102,8 +102,8 @@ static kernel_move kernel_move_between(int in_fd, int out_fd)
     struct stat in_status, out_status;
     if (in_fd < 0 || out_fd < 0 || fstat(in_fd, &in_status) != 0 || fstat(out_fd, &out_status) != 0)
         return kernel_move::none;
-    if (S_ISFIFO(in_status.st_mode))
-        return kernel_move::splice;  // into a file or another pipe
+    if (S_ISFIFO(in_status.st_mode) && !S_ISREG(out_status.st_mode))
+        return kernel_move::splice;  // into another pipe
     if (S_ISREG(in_status.st_mode) && S_ISREG(out_status.st_mode))
         return kernel_move::copy_range;
     if (S_ISREG(in_status.st_mode) && S_ISFIFO(out_status.st_mode))
@@ -148,16 +148,23 @@ void copy_rest_of_image(image_writer& writer)
             return;  // the input ended inside the block
         }
     }
-    // Untracked from here on: plain copying, in whole buffers. What is
-    // left when the input turns out to end here waits for the close.
+    // Untracked from here on: what is buffered, then the kernel's own
+    // copy as far as it goes, then plain copying in whole buffers. What is
+    // left when the input ends here waits for the close; a file known to
+    // hold more goes to the kernel without a read first.
     byte_span bytes = buffered_input(in);
     put_bytes(writer, bytes);
     consume_input(in, bytes.size());
-    bytes = input_bytes(in);
-    if (bytes.empty())
+    long long left = file_input_left(in);
+    if (left == 0)
         return;
-    put_bytes(writer, bytes);
-    consume_input(in, bytes.size());
+    if (left < 0) {
+        bytes = input_bytes(in);
+        if (bytes.empty())
+            return;
+        put_bytes(writer, bytes);
+        consume_input(in, bytes.size());
+    }
     if (!flush_output(*writer.out))
         stop_on_write_error();
     move_in_kernel(input_descriptor(in), output_descriptor(*writer.out));

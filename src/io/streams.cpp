@@ -106,6 +106,17 @@ byte_span fill_input(input_stream& in, size_t count)
     return buffered_input(in);
 }
 
+long long file_input_left(const input_stream& in)
+{
+    struct stat status;
+    if (in.fd < 0 || in.ended || fstat(in.fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return -1;
+    off_t at = lseek(in.fd, 0, SEEK_CUR);
+    if (at < 0 || at > status.st_size)
+        return -1;
+    return static_cast<long long>(status.st_size - at);
+}
+
 void read_rest_of_input(input_stream& in, std::string& bytes, size_t limit)
 {
     while (bytes.size() <= limit) {

@@ -12,7 +12,7 @@
 
 namespace mendle {
 
-inline constexpr size_t stream_buffer_size = 256 * 1024;
+inline constexpr size_t stream_buffer_size = 128 * 1024;
 
 using byte_span = std::span<const unsigned char>;
 
@@ -51,6 +51,7 @@ private:
     friend int read_input_byte(input_stream&);
     friend byte_span fill_input(input_stream&, size_t);
     friend int input_descriptor(const input_stream&);
+    friend long long file_input_left(const input_stream&);
 };
 
 void attach_input(input_stream& in, int fd, const char* read_error_message);
@@ -105,6 +106,10 @@ inline int input_descriptor(const input_stream& in)
 {
     return in.fd;
 }
+
+// For an input read from a regular file, how many bytes of it are not
+// read yet; -1 for any other input, or when that cannot be told.
+long long file_input_left(const input_stream& in);
 
 // Appends the rest of the input to bytes, but no more than limit bytes
 // in all: reading stops once bytes is longer than limit.

@@ -12,7 +12,8 @@ static constexpr uint16_t ram_start = 0x4000;
 static std::string patch_z80(const std::string& file, hex_reader& reader)
 {
     z80_snapshot snapshot = read_z80(file);
-    std::string ram = patch_memory(reader, visible_ram(snapshot), ram_start, "memory");
+    std::string ram = visible_ram(snapshot);
+    patch_memory(reader, ram, ram_start, "memory");
     return write_z80(snapshot, file, ram);
 }
 

@@ -1,6 +1,7 @@
 #include "patch/patch_merge.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "io/fatal_stop.h"
 
@@ -66,20 +67,37 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address,
     copy_rest_of_image(writer);
 }
 
-std::string patch_memory(hex_reader& reader, const std::string& memory, uint16_t base_address,
-                         const char* end_name)
+// Writes the merge's output back over its input: with the room limited
+// to the memory, each output byte lands where its input byte was, and a
+// gap comes back as the very bytes it is.
+class memory_sink final : public byte_sink {
+public:
+    explicit memory_sink(std::string& memory) : memory(memory) {}
+    bool take(byte_span bytes) override
+    {
+        unsigned char* at = reinterpret_cast<unsigned char*>(memory.data()) + written;
+        if (bytes.data() != at)
+            std::memcpy(at, bytes.data(), bytes.size());
+        written += bytes.size();
+        return true;
+    }
+
+private:
+    std::string& memory;
+    size_t written = 0;
+};
+
+void patch_memory(hex_reader& reader, std::string& memory, uint16_t base_address, const char* end_name)
 {
     input_stream input;
     attach_input_bytes(input, memory.data(), memory.size());
-    string_sink patched;
+    memory_sink patched(memory);
     output_stream output;
-    attach_output(output, patched);
+    attach_output(output, patched, false);
     image_writer writer;
     writer.input = &input;
     writer.out = &output;
     run_merge(reader, writer, base_address, record_limit{memory.size(), end_name});
-    flush_output(output);
-    return std::move(patched.bytes);
 }
 
 }  // namespace mendle

@@ -22,10 +22,9 @@ struct record_limit {
 void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address,
                const record_limit& limit = {});
 
-// The merge over bytes in memory, whose first is base_address: a record
-// past their end stops the run ("Record past the end of <end_name>").
-// Returns them patched.
-std::string patch_memory(hex_reader& reader, const std::string& memory, uint16_t base_address,
-                         const char* end_name);
+// The merge over bytes in memory, whose first is base_address, patched
+// where they lie: a record past their end stops the run ("Record past the
+// end of <end_name>").
+void patch_memory(hex_reader& reader, std::string& memory, uint16_t base_address, const char* end_name);
 
 }  // namespace mendle
