@@ -206,6 +206,8 @@ TEST(Find, PatchesTheBlockThatLoadsTheFirstRecord)
         {"the block cut short is extended as without -find", tap_of(picture, program).substr(0, tap_of(picture, program).size() - 3),
          hex_record(0x6003, {7}) + end_record(), 0,
          tap_of(picture, program).substr(0, tap_of(picture, program).size() - 3) + std::string("\0\x07", 2) + "\x9E", three},
+        {"the block cut short after the records", tap_of(picture, program).substr(0, tap_of(picture, program).size() - 2),
+         at_code, 0, tap_of(picture, {0xAF, 0x3C, 0, 0}).substr(0, tap_of(picture, program).size() - 2), three},
         {"the matching header ends the tape", tap_of(picture, program).substr(0, tap_of(picture, program).size() - 8),
          at_code, 3, tap_of(picture, program).substr(0, tap_of(picture, program).size() - 8),
          three + "Premature EOF on .TAP file\n"},

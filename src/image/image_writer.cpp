@@ -19,8 +19,66 @@ void stop_on_write_error()
     stop_run(exit_status::broken_io, "%s", messages::write_failed);
 }
 
+static void write_held_before_refill(void* context)
+{
+    flush_held(*static_cast<image_writer*>(context));
+}
+
+void start_in_place(image_writer& writer)
+{
+    if (!writable_input(*writer.input))
+        return;
+    writer.in_place = true;
+    call_before_refill(*writer.input, write_held_before_refill, &writer);
+}
+
+void end_in_place(image_writer& writer)
+{
+    if (writer.in_place)
+        call_before_refill(*writer.input, nullptr, nullptr);
+    writer.in_place = false;
+}
+
+bool write_held(image_writer& writer)
+{
+    byte_span held{writer.held, writer.held_count};
+    writer.held_count = 0;
+    return flush_output(*writer.out) && put_output(*writer.out, held);
+}
+
+void hold_input(image_writer& writer, size_t count)
+{
+    input_stream& in = *writer.input;
+    const unsigned char* at = buffered_input(in).data();
+    if (writer.held_count > 0 && writer.held + writer.held_count != at)
+        flush_held(writer);
+    if (writer.held_count == 0)
+        writer.held = at;
+    writer.held_count += count;
+    writer.written += count;
+    consume_input(in, count);
+    if (!writer.tracks_checksum || !track_bytes(writer.tracker, at, count))
+        return;
+    // the old checksum's place takes the new one, in place too when it is
+    // in the buffer
+    if (read_input_byte(in) < 0) {
+        stop_unless_image_may_end(writer);
+        put_byte(writer, writer.tracker.sum);
+        return;
+    }
+    unsigned char* checksum = writable_input(in) - 1;
+    *checksum = writer.tracker.sum;
+    if (writer.held_count > 0 && writer.held + writer.held_count != checksum)
+        flush_held(writer);
+    if (writer.held_count == 0)
+        writer.held = checksum;
+    writer.held_count += 1;
+    writer.written += 1;
+}
+
 void put_bytes(image_writer& writer, byte_span bytes)
 {
+    flush_held(writer);
     if (!put_output(*writer.out, bytes))
         stop_on_write_error();
     writer.written += bytes.size();
@@ -56,8 +114,12 @@ uint64_t copy_image_bytes(image_writer& writer, uint64_t count)
             span = std::min(span, bytes_before_checksum(writer.tracker));
         if (span == 0)
             break;
-        consume_input(in, span);  // taken before the tracker may read past them
-        put_image_bytes(writer, bytes.first(span));
+        if (writer.in_place) {
+            hold_input(writer, span);
+        } else {
+            consume_input(in, span);  // taken before the tracker may read past them
+            put_image_bytes(writer, bytes.first(span));
+        }
         copied += span;
     }
     return copied;
@@ -148,6 +210,7 @@ void copy_rest_of_image(image_writer& writer)
             return;  // the input ended inside the block
         }
     }
+    flush_held(writer);
     // Untracked from here on: what is buffered, then the kernel's own
     // copy as far as it goes, then plain copying in whole buffers. What is
     // left when the input ends here waits for the close; a file known to

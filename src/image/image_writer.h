@@ -21,12 +21,40 @@ struct image_writer {
     // the image is extended with zeros.
     const char* early_end_message = nullptr;
     uint64_t written = 0;  // bytes put so far
+    // Patching in place: input bytes taken as image bytes, records
+    // written over them included, are held where they lie in the input's
+    // buffer and written from there, without a copy, before anything else
+    // is written and before the buffer is read into again.
+    bool in_place = false;
+    const unsigned char* held = nullptr;
+    size_t held_count = 0;
 };
 
 [[noreturn]] void stop_on_write_error();
 
+// Holds image bytes in the input's buffer from now on, where the input
+// reads into a buffer of its own; ended by end_in_place.
+void start_in_place(image_writer& writer);
+void end_in_place(image_writer& writer);
+
+// Writes out the held bytes, after what the output buffers; false with
+// errno set when that fails.
+bool write_held(image_writer& writer);
+
+inline void flush_held(image_writer& writer)
+{
+    if (writer.held_count > 0 && !write_held(writer))
+        stop_on_write_error();
+}
+
+// Takes the next count buffered input bytes, which may have been written
+// over, as image bytes where they lie; count stops at the checksum, if it
+// is tracked. In place only.
+void hold_input(image_writer& writer, size_t count);
+
 inline void put_byte(image_writer& writer, unsigned value)
 {
+    flush_held(writer);
     if (!put_output_byte(*writer.out, static_cast<unsigned char>(value)))
         stop_on_write_error();
     ++writer.written;

@@ -31,6 +31,7 @@ void attach_input(input_stream& in, int fd, const char* read_error_message)
     in.next = in.end = in.buffer.get();
     in.ended = false;
     in.read_error_message = read_error_message;
+    in.before_refill = nullptr;
 }
 
 void attach_input_bytes(input_stream& in, const void* bytes, size_t count)
@@ -42,6 +43,7 @@ void attach_input_bytes(input_stream& in, const void* bytes, size_t count)
     in.next = static_cast<const unsigned char*>(bytes);
     in.end = in.next + count;
     in.ended = false;
+    in.before_refill = nullptr;
 }
 
 void attach_input_chunks(input_stream& in, const void* bytes, size_t count, size_t chunk)
@@ -78,6 +80,8 @@ bool refill_input(input_stream& in)
         in.ended = true;
         return false;
     }
+    if (in.before_refill)
+        in.before_refill(in.refill_context);
     size_t got = read_more(in, in.buffer.get(), stream_buffer_size);
     in.next = in.buffer.get();
     in.end = in.next + got;
@@ -90,6 +94,8 @@ byte_span fill_input(input_stream& in, size_t count)
     size_t held = static_cast<size_t>(in.end - in.next);
     if (held >= count || in.ended || !in.buffer)
         return buffered_input(in);
+    if (in.before_refill)
+        in.before_refill(in.refill_context);
     unsigned char* start = in.buffer.get();
     std::memmove(start, in.next, held);
     in.next = start;

@@ -39,6 +39,9 @@ private:
     const unsigned char* end = nullptr;
     bool ended = false;  // end of input seen; it is never read again
     const char* read_error_message = "";
+    // called before the buffered bytes are overwritten or moved
+    void (*before_refill)(void* context) = nullptr;
+    void* refill_context = nullptr;
 
     friend void attach_input(input_stream&, int, const char*);
     friend void attach_input_bytes(input_stream&, const void*, size_t);
@@ -52,6 +55,8 @@ private:
     friend byte_span fill_input(input_stream&, size_t);
     friend int input_descriptor(const input_stream&);
     friend long long file_input_left(const input_stream&);
+    friend unsigned char* writable_input(input_stream&);
+    friend void call_before_refill(input_stream&, void (*)(void*), void*);
 };
 
 void attach_input(input_stream& in, int fd, const char* read_error_message);
@@ -105,6 +110,22 @@ byte_span fill_input(input_stream& in, size_t count);
 inline int input_descriptor(const input_stream& in)
 {
     return in.fd;
+}
+
+// The buffered bytes, to be changed where they lie, for a stream that
+// reads into a buffer of its own; null for bytes attached from memory.
+inline unsigned char* writable_input(input_stream& in)
+{
+    return in.buffer ? in.buffer.get() + (in.next - in.buffer.get()) : nullptr;
+}
+
+// From now on, calls hook(context) before the buffer's bytes are
+// overwritten by a read or moved, so that bytes taken but still wanted
+// there can be written out first; a null hook ends that.
+inline void call_before_refill(input_stream& in, void (*hook)(void*), void* context)
+{
+    in.before_refill = hook;
+    in.refill_context = context;
 }
 
 // For an input read from a regular file, how many bytes of it are not

@@ -7,10 +7,40 @@
 
 namespace mendle {
 
+// Each data byte replaces one input byte, read before the byte is
+// decoded. Runs that cannot fail (input bytes and whole digit pairs both
+// in their buffers) go at once, the rest one by one; then the record is
+// written whole.
+static void copy_record(hex_reader& reader, image_writer& writer, unsigned length, unsigned char* record_data)
+{
+    input_stream& input = *writer.input;
+    for (unsigned i = 0; i < length;) {
+        size_t buffered = buffered_input(input).size();
+        size_t run = read_hex_run(reader.text, record_data + i, std::min<size_t>(buffered, length - i));
+        if (run > 0) {
+            consume_input(input, run);
+            i += static_cast<unsigned>(run);
+        } else {
+            if (read_input_byte(input) < 0)
+                stop_unless_image_may_end(writer);
+            record_data[i++] = read_hex_byte(reader.text);
+        }
+    }
+    put_image_bytes(writer, {record_data, length});
+}
+
+// A record goes in place when the input bytes it replaces are all in the
+// buffer and it ends before a tracked checksum: nothing it holds is then
+// written before it is whole, nor is the input read in its middle.
+static bool record_fits_in_place(const image_writer& writer, unsigned length)
+{
+    return writer.in_place && buffered_input(*writer.input).size() >= length &&
+           (!writer.tracks_checksum || bytes_before_checksum(writer.tracker) > length);
+}
+
 void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address,
                const record_limit& limit)
 {
-    input_stream& input = *writer.input;
     uint16_t position = base_address;
     uint64_t room = limit.room;  // counts bytes, not addresses, so it never wraps
     unsigned char record_data[255];
@@ -43,23 +73,18 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address,
             position = record.address;
         }
 
-        // Each data byte replaces one input byte, read before the byte is
-        // decoded. Runs that cannot fail (input bytes and whole digit pairs
-        // both in their buffers) go at once, the rest one by one.
-        for (unsigned i = 0; i < record.length;) {
-            size_t buffered = buffered_input(input).size();
-            size_t run = read_hex_run(reader.text, record_data + i,
-                                      std::min<size_t>(buffered, record.length - i));
-            if (run > 0) {
-                consume_input(input, run);
-                i += static_cast<unsigned>(run);
-            } else {
-                if (read_input_byte(input) < 0)
-                    stop_unless_image_may_end(writer);
-                record_data[i++] = read_hex_byte(reader.text);
+        if (record_fits_in_place(writer, record.length)) {
+            // decoded straight over the input bytes it replaces
+            unsigned char* at = writable_input(*writer.input);
+            for (unsigned i = 0; i < record.length;) {
+                i += static_cast<unsigned>(read_hex_run(reader.text, at + i, record.length - i));
+                if (i < record.length)
+                    at[i++] = read_hex_byte(reader.text);
             }
+            hold_input(writer, record.length);
+        } else {
+            copy_record(reader, writer, record.length, record_data);
         }
-        put_image_bytes(writer, {record_data, record.length});
         verify_checksum(reader);  // after the write: a bad record stays in the output
         position = static_cast<uint16_t>(position + record.length);
     }

@@ -60,11 +60,16 @@ int run_patch(const run_settings& settings, input_stream& input, input_stream& h
     writer.input = &input;
     hex_reader reader;
     attach_hex_reader(reader, hex);
+    start_in_place(writer);
     try {
         patch_by_kind(settings, reader, writer);
+        flush_held(writer);
     } catch (const fatal_stop& stop) {
+        write_held(writer);  // what was written stays; a failure now changes nothing
+        end_in_place(writer);
         return status_code(stop.status);
     }
+    end_in_place(writer);
     return 0;
 }
 
