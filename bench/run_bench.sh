@@ -205,7 +205,16 @@ diff_rows() {  # workload size cmp?
 }
 diff_rows w8 "$size" cmp
 diff_rows w9 "" ""
-rm -rf "$work"/w1 "$work"/w4 "$work"/w6 "$work"/w7 "$work"/w8
+diff_rows w14 "" cmp
+# W13: a patch of 10^4 records spread over the image, made by mendle-diff
+"$generate" w13 "$work/w13" "$size"
+cd "$work/w13"
+"$mendle_diff" -b0 in.bin expected.bin patch.hex
+floor_time=""
+row w13 "cat (floor)" "cat in.bin > out.bin" "" no
+row w13 "mendle" "$mendle -b0 in.bin out.bin patch.hex" "" yes
+cd "$root"
+rm -rf "$work"/w1 "$work"/w4 "$work"/w6 "$work"/w7 "$work"/w8 "$work"/w13 "$work"/w14
 
 echo
 echo "| workload | tool | median s | peak KiB | × floor | output |"
@@ -218,16 +227,19 @@ echo "|---|---|---|---|---|---|"
 printf '%s\n' "${pipe_rows[@]}"
 
 echo
-echo "| W1 size | mendle median s | peak KiB |"
-echo "|---|---|---|"
+echo "| W1 size | cat median s | mendle median s | mendle ÷ cat | peak KiB |"
+echo "|---|---|---|---|---|"
 for s in $scaling_sizes; do
     "$generate" w1 "$work/scale" "$s"
     cd "$work/scale"
     rm -f out.bin
     "$mendle" in.bin out.bin patch.hex
     cmp -s out.bin expected.bin || { echo "W1 at $s: WRONG output" >&2; failures=$((failures + 1)); }
-    t=$(median_seconds "$mendle in.bin out.bin patch.hex" -N)
-    echo "| $s | $t | $(peak_kib "$mendle in.bin out.bin patch.hex") |"
+    hyperfine --style none --runs "$runs" --warmup 1 --prepare "rm -f out.bin; sync" --export-csv "$work/.times.csv" \
+        "cat in.bin > out.bin" "$mendle in.bin out.bin patch.hex" >/dev/null 2>&1
+    c=$(awk -F, 'NR == 2 {printf "%.6f", $4}' "$work/.times.csv")
+    t=$(awk -F, 'NR == 3 {printf "%.6f", $4}' "$work/.times.csv")
+    echo "| $s | $c | $t | $(awk -v t="$t" -v c="$c" 'BEGIN {printf "%.2f", t / c}') | $(peak_kib "$mendle in.bin out.bin patch.hex") |"
     cd "$root"
     rm -rf "$work/scale"
 done
