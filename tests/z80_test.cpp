@@ -241,7 +241,8 @@ TEST(Z80, BrokenAndUnsupportedSnapshotsStop)
         {"machine 5 in version 2", z80_versioned(23, 5, pages), 1, unsupported},
         {"machine 10", z80_versioned(54, 10, pages), 1, unsupported},
         {"the +3's all-RAM paging", z80_versioned(55, 0, pages, 0, 0, 1), 1, unsupported},
-        {"a page missing", z80_versioned(23, 0, {{4, p4}, {8, p8}}), 3, bad},
+        {"a bank missing where a record goes", z80_versioned(23, 0, {{5, p5}, {8, p8}}), 1,
+         "Line 1: No bank 2 in this snapshot\n"},
         {"a page twice", z80_versioned(23, 0, {{4, p4}, {5, p5}, {4, p4}, {8, p8}}), 3, bad},
         {"a run of nothing", zero_run, 3, bad},
         {"a run cut short by its page's end", cut_run, 3, bad},
@@ -258,7 +259,12 @@ TEST(Z80, BrokenAndUnsupportedSnapshotsStop)
     // machine 3 is 128K in version 2 and 48K in version 3; other pages
     // are checked and kept
     EXPECT_EQ(patch_z80(z80_versioned(54, 3, pages), end_record()).status, 0);
-    EXPECT_EQ(patch_z80(z80_versioned(23, 3, pages), end_record()).messages, bad);
+    // a 128K file holding banks 1, 2 and 5 only, as emulators save them:
+    // the missing banks stay missing
+    const std::string some_banks = z80_versioned(23, 3, pages);
+    EXPECT_TRUE(patch_z80(some_banks, end_record()).output == some_banks);
+    EXPECT_EQ(patch_z80(some_banks, hex_record(0xC000, {1}) + end_record()).messages,
+              "Line 1: No bank 0 in this snapshot\n");
     const std::string with_rom = z80_versioned(23, 0, {{0, page_bytes(0)}, {4, p4}, {5, p5}, {8, p8}});
     EXPECT_TRUE(patch_z80(with_rom, end_record()).output == with_rom);
 }

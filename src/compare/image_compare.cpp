@@ -155,4 +155,24 @@ void diff_memory(image_pair& pair, const std::string& original, const std::strin
     pair.original = pair.modified = nullptr;
 }
 
+void diff_snapshot_ram(image_pair& pair, const snapshot_ram& original, const snapshot_ram& modified)
+{
+    diff_memory(pair, original.visible, modified.visible, original.visible_base);
+    start_bank_space(pair.cutter);
+    for (size_t bank = 0; bank < bank_count; ++bank) {
+        bool shown = std::find(original.shown.begin(), original.shown.end(), static_cast<int>(bank)) != original.shown.end();
+        if (shown || original.banks[bank].empty()) {
+            skip_bytes(pair.cutter, bank_size);
+            continue;
+        }
+        input_stream original_in, modified_in;
+        attach_input_bytes(original_in, original.banks[bank].data(), bank_size);
+        attach_input_bytes(modified_in, modified.banks[bank].data(), bank_size);
+        pair.original = &original_in;
+        pair.modified = &modified_in;
+        feed_reachable(pair, bank_size, feed_rules{});
+    }
+    pair.original = pair.modified = nullptr;
+}
+
 }  // namespace mendle

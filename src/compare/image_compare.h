@@ -8,6 +8,7 @@
 
 #include "compare/record_cutter.h"
 #include "io/streams.h"
+#include "snapshot/snapshot_ram.h"
 
 namespace mendle {
 
@@ -59,5 +60,10 @@ void pass_checksum(image_pair& pair, const char* original_ends_early);
 // Two images in memory, both of whose bytes are all reachable from base:
 // the cutter is fed them; they must be of one size.
 void diff_memory(image_pair& pair, const std::string& original, const std::string& modified, uint16_t base);
+
+// Two snapshots' RAM, holding the same banks: the views from their
+// visible bases, then through the bank space the banks that are not
+// shown. Each difference in a shown bank goes through its view.
+void diff_snapshot_ram(image_pair& pair, const snapshot_ram& original, const snapshot_ram& modified);
 
 }  // namespace mendle

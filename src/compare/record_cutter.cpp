@@ -31,7 +31,8 @@ static constexpr auto hex_pairs = [] {
     return pairs;
 }();
 
-static void write_record(record_cutter& cutter, uint16_t address, const unsigned char* data, size_t count)
+static void write_record(record_cutter& cutter, uint16_t address, const unsigned char* data, size_t count,
+                         unsigned type = 0)
 {
     char line[1 + 2 * (4 + 255 + 1) + 1];
     size_t at = 0;
@@ -45,7 +46,7 @@ static void write_record(record_cutter& cutter, uint16_t address, const unsigned
     put_pair(static_cast<unsigned>(count));
     put_pair(address >> 8);
     put_pair(address & 0xFF);
-    put_pair(0);
+    put_pair(type);
     for (size_t i = 0; i < count; ++i)
         put_pair(data[i]);
     put_pair((0x100 - (sum & 0xFF)) & 0xFF);
@@ -58,10 +59,34 @@ static void close_record(record_cutter& cutter)
 {
     size_t length = static_cast<size_t>(cutter.last_difference - cutter.start + 1);
     write_record(cutter, address_of(cutter, cutter.start), cutter.bytes, length);
-    for (size_t i = length; i < cutter.held; ++i)
+    for (size_t i = length; i < cutter.held && !cutter.extended; ++i)
         if (address_of(cutter, cutter.start + i) == 0xFFFF)
             cutter.carriers += static_cast<char>(cutter.bytes[i]);
     cutter.open = false;
+}
+
+static void write_extended_address(record_cutter& cutter, uint32_t upper)
+{
+    const unsigned char value[2] = {static_cast<unsigned char>(upper >> 8), static_cast<unsigned char>(upper)};
+    write_record(cutter, 0, value, 2, 4);
+    cutter.upper_written = upper;
+}
+
+void start_bank_space(record_cutter& cutter)
+{
+    if (cutter.open)
+        close_record(cutter);
+    cutter.carriers.clear();
+    cutter.extended = true;
+    cutter.base = 0;
+    cutter.index = 0;
+}
+
+void skip_bytes(record_cutter& cutter, uint64_t count)
+{
+    if (cutter.open)
+        close_record(cutter);
+    cutter.index += count;
 }
 
 void note_byte(record_cutter& cutter, unsigned char value, bool differs)
@@ -83,10 +108,12 @@ void note_byte(record_cutter& cutter, unsigned char value, bool differs)
         close_record(cutter);
     }
     if (!differs) {
-        if (address_of(cutter, i) == 0xFFFF)
+        if (!cutter.extended && address_of(cutter, i) == 0xFFFF)
             cutter.carriers += static_cast<char>(value);
         return;
     }
+    if (cutter.extended && (0x100000 + i) >> 16 != cutter.upper_written)
+        write_extended_address(cutter, static_cast<uint32_t>((0x100000 + i) >> 16));
     for (char carried : cutter.carriers)
         write_record(cutter, 0xFFFF, reinterpret_cast<const unsigned char*>(&carried), 1);
     cutter.carriers.clear();
@@ -123,6 +150,10 @@ void note_equal_bytes(record_cutter& cutter, const unsigned char* values, size_t
         note_byte(cutter, values[done++], false);
     if (done == count)
         return;
+    if (cutter.extended) {
+        cutter.index += count - done;
+        return;
+    }
     // the bytes at 0xFFFF among them, one each 64 KiB
     uint64_t first = static_cast<uint16_t>(0xFFFF - address_of(cutter, cutter.index));
     for (uint64_t at = first; at < count - done; at += 0x10000)

@@ -26,7 +26,19 @@ struct record_cutter {
     // becomes a record of its own if a later record comes, carrying
     // mendle's position across the wrap
     std::string carriers;
+    // The bank space: index 0 is linear address 0x100000, and a record
+    // whose upper word is new gets a type 4 record first; nothing wraps.
+    bool extended = false;
+    uint32_t upper_written = 0;
 };
+
+// From here on the bank space: the open record is closed and nothing is
+// carried across the wrap any more.
+void start_bank_space(record_cutter& cutter);
+
+// Passes count reachable bytes that hold no difference and that no
+// record may take in.
+void skip_bytes(record_cutter& cutter, uint64_t count);
 
 // The next reachable byte: its value in the modified image, and whether
 // the patch must give it.

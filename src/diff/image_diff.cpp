@@ -7,7 +7,7 @@ namespace mendle {
 // The one place that compares images by their kind.
 static void diff_by_kind(const image_settings& settings, image_pair& pair)
 {
-    const image_kind_row& row = kind_row(settings.kind);
+    const image_kind_row& row = row_for(settings);
     if (row.largest_input == 0) {
         // what the walk copies must be in the modified image as it is,
         // compared as it is written so that the first fault is the one met

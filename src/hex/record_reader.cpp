@@ -10,6 +10,7 @@ void attach_hex_reader(hex_reader& reader, input_stream& source)
     reader.text.source = &source;
     reader.record_number = 0;
     reader.header_ahead = false;
+    reader.extended_addresses = false;
 }
 
 void next_record_mark(hex_reader& reader)
@@ -34,6 +35,12 @@ record_header read_record_header(hex_reader& reader)
     header.length = bytes[0];
     header.address = static_cast<uint16_t>(bytes[1] * 256 + bytes[2]);
     header.type = bytes[3];
+    if (header.type == extended_address_type && reader.extended_addresses) {
+        if (header.length != 2 || header.address != 0)
+            stop_run(exit_status::bad_hex, "Line %ld: Bad extended address record\n", reader.record_number);
+        header.is_end = false;
+        return header;
+    }
     if (header.type > 1)
         stop_run(exit_status::refused, "Line %ld: Funny record type %d\n", reader.record_number, header.type);
     header.is_end = header.type == 1 || header.length == 0;

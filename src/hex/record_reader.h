@@ -1,5 +1,6 @@
 // The record level of the hex reader: record marks, headers, the type
-// check and the checksum. Intel HEX with 16-bit addresses, types 0 and 1.
+// check and the checksum. Intel HEX with 16-bit addresses, types 0 and 1,
+// and for snapshots type 4, the extended linear address.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +16,14 @@ struct record_header {
     bool is_end;  // type 1, or type 0 with no data
 };
 
+inline constexpr uint8_t extended_address_type = 4;
+
 struct hex_reader {
     hex_text text;
     long record_number = 0;  // records read so far, quoted as "Line %d"
     bool header_ahead = false;  // peek_record_header read the next one
     record_header ahead{};
+    bool extended_addresses = false;  // type 4 records are taken, not refused
 };
 
 void attach_hex_reader(hex_reader& reader, input_stream& source);

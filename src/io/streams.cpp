@@ -32,6 +32,8 @@ void attach_input(input_stream& in, int fd, const char* read_error_message)
     in.ended = false;
     in.read_error_message = read_error_message;
     in.before_refill = nullptr;
+    in.put_back.clear();
+    in.put_back_at = 0;
 }
 
 void attach_input_bytes(input_stream& in, const void* bytes, size_t count)
@@ -44,6 +46,8 @@ void attach_input_bytes(input_stream& in, const void* bytes, size_t count)
     in.end = in.next + count;
     in.ended = false;
     in.before_refill = nullptr;
+    in.put_back.clear();
+    in.put_back_at = 0;
 }
 
 void attach_input_chunks(input_stream& in, const void* bytes, size_t count, size_t chunk)
@@ -57,6 +61,12 @@ void attach_input_chunks(input_stream& in, const void* bytes, size_t count, size
 // One read into room bytes at start: how many came, 0 at the end.
 size_t read_more(input_stream& in, unsigned char* start, size_t room)
 {
+    if (in.put_back_at < in.put_back.size()) {
+        size_t count = std::min(room, in.put_back.size() - in.put_back_at);
+        std::memcpy(start, in.put_back.data() + in.put_back_at, count);
+        in.put_back_at += count;
+        return count;
+    }
     if (in.fd < 0) {
         size_t count = std::min({room, in.chunk, in.source_left});
         if (count > 0)
@@ -112,10 +122,22 @@ byte_span fill_input(input_stream& in, size_t count)
     return buffered_input(in);
 }
 
+void put_back_input(input_stream& in, std::string bytes)
+{
+    in.put_back = std::move(bytes);
+    in.put_back_at = 0;
+    in.ended = false;
+    if (!in.buffer) {  // bytes in memory: all there is, and now these
+        in.next = reinterpret_cast<const unsigned char*>(in.put_back.data());
+        in.end = in.next + in.put_back.size();
+        in.put_back_at = in.put_back.size();
+    }
+}
+
 long long file_input_left(const input_stream& in)
 {
     struct stat status;
-    if (in.fd < 0 || in.ended || fstat(in.fd, &status) != 0 || !S_ISREG(status.st_mode))
+    if (in.fd < 0 || in.ended || in.put_back_at < in.put_back.size() || fstat(in.fd, &status) != 0 || !S_ISREG(status.st_mode))
         return -1;
     off_t at = lseek(in.fd, 0, SEEK_CUR);
     if (at < 0 || at > status.st_size)

@@ -34,6 +34,8 @@ private:
     const unsigned char* source = nullptr;     // memory not yet handed out
     size_t source_left = 0;
     size_t chunk = 0;                          // at most this many bytes a refill
+    std::string put_back;                      // bytes read before, handed out again first
+    size_t put_back_at = 0;
     stream_buffer buffer;
     const unsigned char* next = nullptr;
     const unsigned char* end = nullptr;
@@ -55,6 +57,7 @@ private:
     friend byte_span fill_input(input_stream&, size_t);
     friend int input_descriptor(const input_stream&);
     friend long long file_input_left(const input_stream&);
+    friend void put_back_input(input_stream&, std::string);
     friend unsigned char* writable_input(input_stream&);
     friend void call_before_refill(input_stream&, void (*)(void*), void*);
 };
@@ -106,11 +109,17 @@ inline int read_input_byte(input_stream& in)
 // the input ends; returns what is buffered. Nothing is consumed.
 byte_span fill_input(input_stream& in, size_t count);
 
-// The descriptor read from, or -1 for bytes in memory.
+// The descriptor read from, or -1 for bytes in memory and while bytes
+// put back are still to come.
 inline int input_descriptor(const input_stream& in)
 {
-    return in.fd;
+    return in.put_back_at < in.put_back.size() ? -1 : in.fd;
 }
+
+// Hands out bytes once more, before the rest of the input: for a caller
+// that read ahead to tell what the input is. Everything buffered must
+// have been taken, and the input not have ended.
+void put_back_input(input_stream& in, std::string bytes);
 
 // The buffered bytes, to be changed where they lie, for a stream that
 // reads into a buffer of its own; null for bytes attached from memory.

@@ -10,11 +10,19 @@ static const image_kind_row* const kind_rows[] = {
     &tap_kind_row,
     &tzx_kind_row,
     &z80_kind_row,
+    &sna_kind_row,
 };
 
 const image_kind_row& kind_row(image_kind kind)
 {
     return *kind_rows[static_cast<size_t>(kind)];
+}
+
+const image_kind_row& row_for(const image_settings& settings)
+{
+    if (settings.kind == image_kind::plain && settings.sna_layout)
+        return sna_kind_row;
+    return kind_row(settings.kind);
 }
 
 static char fold_case(char c)

@@ -15,13 +15,14 @@
 
 namespace mendle {
 
-enum class image_kind { plain, tap, tzx, z80 };
+enum class image_kind { plain, tap, tzx, z80, sna };
 
 // What the options say about the image.
 struct image_settings {
     uint16_t base_address = 0x8000;
     image_kind kind = image_kind::plain;
     bool find_code_block = false;  // -find: the tape block that the first record loads into
+    bool sna_layout = false;       // -sna was the last to set the base address
 };
 
 struct image_kind_row {
@@ -46,6 +47,10 @@ struct image_kind_row {
 
 const image_kind_row& kind_row(image_kind kind);
 
+// The row that runs the image: a plain one whose base -sna set is a .SNA
+// file, 48K or 128K.
+const image_kind_row& row_for(const image_settings& settings);
+
 // The row whose option the argument is (whole word, either case), or none.
 const image_kind_row* kind_for_option(std::string_view argument);
 
@@ -53,6 +58,6 @@ const image_kind_row* kind_for_option(std::string_view argument);
 bool same_option(std::string_view word, std::string_view argument);
 
 // Each kind's row, defined beside its walks.
-extern const image_kind_row plain_kind_row, tap_kind_row, tzx_kind_row, z80_kind_row;
+extern const image_kind_row plain_kind_row, tap_kind_row, tzx_kind_row, z80_kind_row, sna_kind_row;
 
 }  // namespace mendle

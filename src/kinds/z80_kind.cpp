@@ -1,29 +1,28 @@
-// .Z80 snapshots: read whole, the merge over the RAM the paging shows.
+// .Z80 snapshots: read whole, the merge over the RAM the paging shows and
+// the bank space.
 #include "io/fatal_stop.h"
 #include "io/messages.h"
 #include "kinds/image_kinds.h"
-#include "patch/patch_merge.h"
+#include "patch/snapshot_merge.h"
 #include "snapshot/z80_snapshot.h"
 
 namespace mendle {
 
-static constexpr uint16_t ram_start = 0x4000;
-
 static std::string patch_z80(const std::string& file, hex_reader& reader)
 {
     z80_snapshot snapshot = read_z80(file);
-    std::string ram = visible_ram(snapshot);
-    patch_memory(reader, ram, ram_start, "memory");
+    snapshot_ram ram = z80_ram(snapshot);
+    patch_snapshot_ram(reader, ram);
     return write_z80(snapshot, file, ram);
 }
 
 static void diff_z80(const std::string& original_file, const std::string& modified_file, image_pair& pair)
 {
-    z80_snapshot original = read_z80(original_file, true);
-    z80_snapshot modified = read_z80(modified_file, true);
+    z80_snapshot original = read_z80(original_file);
+    z80_snapshot modified = read_z80(modified_file);
     if (!same_outside_ram(original, original_file, modified, modified_file))
         stop_run(exit_status::refused, "%s", messages::unreachable_snapshot);
-    diff_memory(pair, visible_ram(original), visible_ram(modified), ram_start);
+    diff_snapshot_ram(pair, z80_ram(original), z80_ram(modified));
 }
 
 const image_kind_row z80_kind_row = {image_kind::z80, "-z80", nullptr, nullptr, z80_largest_file, patch_z80, diff_z80};

@@ -18,7 +18,7 @@ static bool is_white_space(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-void read_base_address(std::string_view text, uint16_t& base_address)
+bool read_base_address(std::string_view text, uint16_t& base_address)
 {
     size_t i = 0;
     while (i < text.size() && is_white_space(text[i]))
@@ -34,20 +34,26 @@ void read_base_address(std::string_view text, uint16_t& base_address)
     }
     if (any_digit)
         base_address = negative ? static_cast<uint16_t>(-value) : value;
+    return any_digit;
 }
 
 void read_option(std::string_view argument, image_settings& settings)
 {
-    if (same_option("-sna", argument))
+    if (same_option("-sna", argument)) {
         settings.base_address = 0x3FE5;  // offset 27 of a snapshot is 0x4000
-    if (same_option("-com", argument))
+        settings.sna_layout = true;
+    }
+    if (same_option("-com", argument)) {
         settings.base_address = 0x0100;
+        settings.sna_layout = false;
+    }
     if (const image_kind_row* row = kind_for_option(argument))
         settings.kind = row->kind;
     if (same_option("-find", argument))
         settings.find_code_block = true;
     if (argument.size() >= 2 && (argument[1] == 'b' || argument[1] == 'B'))
-        read_base_address(argument.substr(2), settings.base_address);
+        if (read_base_address(argument.substr(2), settings.base_address))
+            settings.sna_layout = false;
 }
 
 std::string_view first_info_request(int argc, const char* const* argv)

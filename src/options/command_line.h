@@ -16,8 +16,8 @@ struct run_settings : image_settings {
 
 // The number after -b: white space, an optional '-', hex digits in either
 // case up to the first other character, modulo 0x10000. Without a digit
-// base_address keeps its value.
-void read_base_address(std::string_view text, uint16_t& base_address);
+// base_address keeps its value; true when there was one.
+bool read_base_address(std::string_view text, uint16_t& base_address);
 
 // Applies an argument that starts with '-' as one of mendle's options;
 // any other changes nothing.

@@ -41,7 +41,7 @@ void print_usage()
 // The one place that runs an image by its kind.
 static void patch_by_kind(const run_settings& settings, hex_reader& reader, image_writer& writer)
 {
-    const image_kind_row& row = kind_row(settings.kind);
+    const image_kind_row& row = row_for(settings);
     if (row.largest_input == 0) {
         row.patch_stream(settings, reader, writer);
         return;

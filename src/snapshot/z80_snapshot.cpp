@@ -1,6 +1,7 @@
 #include "snapshot/z80_snapshot.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "io/fatal_stop.h"
@@ -81,15 +82,15 @@ static void read_version_1(const std::string& file, z80_snapshot& snapshot)
     if (!after.empty() && !snapshot.end_marker)
         stop_on_bad_z80();
     snapshot.pages.push_back(std::move(ram));
-    snapshot.visible = {0};
 }
 
-// The pages seen at 0x4000, 0x8000 and 0xC000 under the machine and its
-// paging; a stop for machines that are not supported.
-static std::vector<unsigned> visible_pages(const std::string& file, int version, unsigned extra)
+// The machine's memory: which pages are RAM banks and which banks its
+// paging shows; a stop for machines that are not supported.
+static void read_machine(const std::string& file, z80_snapshot& snapshot, unsigned extra)
 {
     using namespace z80;
     unsigned number = byte_at(file, machine);
+    int version = snapshot.version;
     bool small = number == machine_48k || number == machine_48k_interface1 ||
                  (version == 3 && number == machine_3_48k_mgt);
     bool large = number == machine_128k_4 || number == machine_plus3 ||
@@ -100,18 +101,30 @@ static std::vector<unsigned> visible_pages(const std::string& file, int version,
         stop_on_unsupported_z80();
     if (extra == extra_version_3_long && (byte_at(file, port_1ffd) & 1))
         stop_on_unsupported_z80();  // the all-RAM paging of the +2A/+3
-    if (small)
-        return (byte_at(file, hardware_flags) & 0x80) ? std::vector<unsigned>{page_bank5}
-                                                      : std::vector<unsigned>{page_bank5, page_bank2, page_bank0};
-    return {page_bank5, first_bank_page + 2, first_bank_page + (byte_at(file, port_7ffd) & 7)};
+    snapshot.banks_128k = large;
+    snapshot.only_16k = small && (byte_at(file, hardware_flags) & 0x80) != 0;
+    if (large)
+        snapshot.shown = {5, 2, static_cast<int>(byte_at(file, port_7ffd) & 7)};
+    else
+        snapshot.shown = snapshot.only_16k ? std::vector<int>{5} : std::vector<int>{5, 2, 0};
 }
 
-static void read_pages(const std::string& file, z80_snapshot& snapshot, const std::vector<unsigned>& wanted,
-                       bool keep_all)
+int bank_of_page(const z80_snapshot& snapshot, unsigned page)
 {
-    std::vector<bool> seen(wanted.size(), false);
-    std::string scratch;
-    snapshot.visible.assign(wanted.size(), 0);
+    using namespace z80;
+    if (snapshot.banks_128k)
+        return page >= first_bank_page && page < first_bank_page + bank_count ? static_cast<int>(page - first_bank_page)
+                                                                             : -1;
+    if (page == page_bank5)
+        return 5;
+    if (snapshot.only_16k)
+        return -1;
+    return page == page_bank2 ? 2 : page == page_bank0 ? 0 : -1;
+}
+
+static void read_pages(const std::string& file, z80_snapshot& snapshot)
+{
+    std::array<bool, bank_count> seen{};
     for (size_t at = snapshot.header_size; at < file.size();) {
         if (file.size() - at < 3)
             stop_on_short_z80();
@@ -119,33 +132,27 @@ static void read_pages(const std::string& file, z80_snapshot& snapshot, const st
         z80_page page{at, length == 0xFFFF ? z80_page_size : length, length == 0xFFFF, byte_at(file, at + 2), {}};
         if (file.size() - at - 3 < page.stored)
             stop_on_short_z80();
-        scratch.resize(z80_page_size);
         size_t used = 0;
-        if (page.raw)
-            scratch = file.substr(at + 3, z80_page_size);
-        else if (z80_decode(bytes_at(file, at + 3), page.stored, reinterpret_cast<unsigned char*>(scratch.data()),
-                            z80_page_size, false, used) != z80_decode_result::complete)
-            stop_on_bad_z80();
-        for (size_t i = 0; i < wanted.size(); ++i) {
-            if (wanted[i] != page.number)
-                continue;
-            if (seen[i])
+        if (page.raw) {
+            page.contents = file.substr(at + 3, z80_page_size);
+        } else {
+            page.contents.resize(z80_page_size);
+            if (z80_decode(bytes_at(file, at + 3), page.stored, reinterpret_cast<unsigned char*>(page.contents.data()),
+                           z80_page_size, false, used) != z80_decode_result::complete)
                 stop_on_bad_z80();
-            seen[i] = true;
-            snapshot.visible[i] = snapshot.pages.size();
-            page.contents = scratch;  // only pages the RAM shows are kept
         }
-        if (keep_all)
-            page.contents = scratch;
+        int bank = bank_of_page(snapshot, page.number);
+        if (bank >= 0) {
+            if (seen[static_cast<size_t>(bank)])
+                stop_on_bad_z80();  // a bank twice: which would be patched?
+            seen[static_cast<size_t>(bank)] = true;
+        }
         at += 3 + page.stored;
         snapshot.pages.push_back(std::move(page));
     }
-    for (bool found : seen)
-        if (!found)
-            stop_on_bad_z80();
 }
 
-z80_snapshot read_z80(const std::string& file, bool keep_all)
+z80_snapshot read_z80(const std::string& file)
 {
     z80_snapshot snapshot;
     if (file.size() > z80_largest_file)
@@ -154,6 +161,7 @@ z80_snapshot read_z80(const std::string& file, bool keep_all)
         stop_on_short_z80();
     if (byte_at(file, z80::pc) != 0 || byte_at(file, z80::pc + 1) != 0) {
         read_version_1(file, snapshot);
+        snapshot.shown = {5, 2, 0};
         return snapshot;
     }
     if (file.size() < 32)
@@ -168,20 +176,40 @@ z80_snapshot read_z80(const std::string& file, bool keep_all)
     snapshot.header_size = z80::base_header_size + 2 + extra;
     if (file.size() < snapshot.header_size)
         stop_on_short_z80();
-    read_pages(file, snapshot, visible_pages(file, snapshot.version, extra), keep_all);
+    read_machine(file, snapshot, extra);
+    read_pages(file, snapshot);
     return snapshot;
 }
 
-// The pages the RAM does not show, in a fixed order.
-static std::vector<std::pair<unsigned, const std::string*>> hidden_pages(const z80_snapshot& snapshot)
+snapshot_ram z80_ram(const z80_snapshot& snapshot)
 {
-    std::vector<std::pair<unsigned, const std::string*>> hidden;
-    for (size_t index = 0; index < snapshot.pages.size(); ++index)
-        if (std::find(snapshot.visible.begin(), snapshot.visible.end(), index) == snapshot.visible.end())
-            hidden.emplace_back(snapshot.pages[index].number, &snapshot.pages[index].contents);
-    std::sort(hidden.begin(), hidden.end(),
+    snapshot_ram ram;
+    ram.shown = snapshot.shown;
+    if (snapshot.version == 1) {
+        const std::string& all = snapshot.pages[0].contents;
+        for (size_t slot = 0; slot < 3; ++slot)
+            ram.banks[static_cast<size_t>(snapshot.shown[slot])] = all.substr(slot * bank_size, bank_size);
+    } else {
+        for (const z80_page& page : snapshot.pages)
+            if (int bank = bank_of_page(snapshot, page.number); bank >= 0)
+                ram.banks[static_cast<size_t>(bank)] = page.contents;
+    }
+    ram.visible = view_of_banks(ram);
+    return ram;
+}
+
+// The pages that are not RAM banks, in a fixed order.
+static std::vector<std::pair<unsigned, const std::string*>> other_pages(const z80_snapshot& snapshot)
+{
+    std::vector<std::pair<unsigned, const std::string*>> others;
+    if (snapshot.version == 1)
+        return others;
+    for (const z80_page& page : snapshot.pages)
+        if (bank_of_page(snapshot, page.number) < 0)
+            others.emplace_back(page.number, &page.contents);
+    std::sort(others.begin(), others.end(),
               [](const auto& x, const auto& y) { return x.first != y.first ? x.first < y.first : *x.second < *y.second; });
-    return hidden;
+    return others;
 }
 
 bool same_outside_ram(const z80_snapshot& a, const std::string& a_file, const z80_snapshot& b,
@@ -189,42 +217,17 @@ bool same_outside_ram(const z80_snapshot& a, const std::string& a_file, const z8
 {
     if (a.header_size != b.header_size || a_file.compare(0, a.header_size, b_file, 0, b.header_size) != 0)
         return false;
-    auto a_hidden = hidden_pages(a), b_hidden = hidden_pages(b);
-    if (a_hidden.size() != b_hidden.size())
+    auto a_others = other_pages(a), b_others = other_pages(b);
+    if (a_others.size() != b_others.size())
         return false;
-    for (size_t i = 0; i < a_hidden.size(); ++i)
-        if (a_hidden[i].first != b_hidden[i].first || *a_hidden[i].second != *b_hidden[i].second)
+    for (size_t i = 0; i < a_others.size(); ++i)
+        if (a_others[i].first != b_others[i].first || *a_others[i].second != *b_others[i].second)
             return false;
+    snapshot_ram a_ram = z80_ram(a), b_ram = z80_ram(b);
+    for (size_t bank = 0; bank < bank_count; ++bank)
+        if (a_ram.banks[bank].empty() != b_ram.banks[bank].empty())
+            return false;  // a bank only one of them holds
     return true;
-}
-
-std::string visible_ram(const z80_snapshot& snapshot)
-{
-    std::string ram;
-    for (size_t index : snapshot.visible)
-        ram += snapshot.pages[index].contents;
-    return ram;
-}
-
-// A page's new bytes: where it shows twice, a byte changed through either
-// address counts, and through both the one at 0xC000 wins.
-static std::string new_contents(const z80_snapshot& snapshot, size_t index, const std::string& ram)
-{
-    const std::string& old = snapshot.pages[index].contents;
-    std::string result = old;
-    for (size_t slot = 0; slot < snapshot.visible.size(); ++slot) {
-        if (snapshot.visible[slot] != index)
-            continue;
-        const char* seen = ram.data() + slot * old.size();
-        for (size_t block = 0; block < old.size(); block += 64) {
-            if (std::memcmp(seen + block, old.data() + block, 64) == 0)
-                continue;
-            for (size_t i = block; i < block + 64; ++i)
-                if (seen[i] != old[i])
-                    result[i] = seen[i];
-        }
-    }
-    return result;
 }
 
 static void append_page(std::string& out, const z80_page& page, const std::string& contents, int version)
@@ -244,16 +247,19 @@ static void append_page(std::string& out, const z80_page& page, const std::strin
     out += packed;
 }
 
-std::string write_z80(const z80_snapshot& snapshot, const std::string& file, const std::string& ram)
+std::string write_z80(const z80_snapshot& snapshot, const std::string& file, const snapshot_ram& ram)
 {
     if (snapshot.version == 1) {
         const z80_page& page = snapshot.pages[0];
-        if (ram == page.contents)
+        std::string all;
+        for (int bank : snapshot.shown)
+            all += ram.banks[static_cast<size_t>(bank)];
+        if (all == page.contents)
             return file;
         std::string out = file.substr(0, z80::base_header_size);
         if (!snapshot.compressed)
-            return out + ram;
-        z80_encode(reinterpret_cast<const unsigned char*>(ram.data()), ram.size(), out);
+            return out + all;
+        z80_encode(reinterpret_cast<const unsigned char*>(all.data()), all.size(), out);
         if (snapshot.end_marker)
             out += std::string("\0\xED\xED\0", 4);
         return out;
@@ -261,10 +267,10 @@ std::string write_z80(const z80_snapshot& snapshot, const std::string& file, con
     std::string out;
     out.reserve(file.size() + file.size() / 8);
     out.append(file, 0, snapshot.header_size);
-    for (size_t index = 0; index < snapshot.pages.size(); ++index) {
-        const z80_page& page = snapshot.pages[index];
-        std::string contents = new_contents(snapshot, index, ram);
-        if (contents == page.contents)  // pages the RAM does not show among them
+    for (const z80_page& page : snapshot.pages) {
+        int bank = bank_of_page(snapshot, page.number);
+        const std::string& contents = bank >= 0 ? ram.banks[static_cast<size_t>(bank)] : page.contents;
+        if (contents == page.contents)  // the pages that are not RAM among them
             out.append(file, page.at, 3 + page.stored);
         else
             append_page(out, page, contents, snapshot.version);

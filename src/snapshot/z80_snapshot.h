@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "snapshot/snapshot_ram.h"
+
 namespace mendle {
 
 inline constexpr size_t z80_page_size = 16384;
@@ -17,7 +19,7 @@ struct z80_page {
     size_t stored;         // the bytes after that header
     bool raw;              // length 0xFFFF: stored as it is
     unsigned number;
-    std::string contents;  // 16384 bytes decoded, for pages the RAM shows; else empty
+    std::string contents;  // 16384 bytes decoded (version 1: 49152)
 };
 
 struct z80_snapshot {
@@ -26,25 +28,28 @@ struct z80_snapshot {
     // version 1: the RAM's form
     bool compressed = false;
     bool end_marker = false;
-    std::vector<z80_page> pages;  // version 1: one page of 48 KiB
-    // the pages seen at 0x4000, 0x8000 and 0xC000, as indexes into pages;
-    // one for a 16K machine
-    std::vector<size_t> visible;
+    std::vector<z80_page> pages;  // version 1: one page of 48 KiB, banks 5, 2 and 0
+    bool banks_128k = false;      // page p is bank p - 3; else pages 8, 4, 5 are banks 5, 2, 0
+    bool only_16k = false;        // a 48K-class machine with bank 5 alone
+    std::vector<int> shown;       // the banks seen at 0x4000, 0x8000 and 0xC000
 };
 
-// Reads the layout of file, or stops the run on a fault, in file order.
-// With keep_all every page's bytes are kept, not only those the RAM shows.
-z80_snapshot read_z80(const std::string& file, bool keep_all = false);
+// Reads the layout of file, every page decoded, or stops the run on a
+// fault, in file order. A RAM bank may be missing, but not twice.
+z80_snapshot read_z80(const std::string& file);
 
-// The same headers, and the same pages outside the RAM (compared by
-// their bytes, in any order and form); both read with keep_all.
+// The RAM bank a page holds, or -1 for a page that is not RAM.
+int bank_of_page(const z80_snapshot& snapshot, unsigned page);
+
+// The banks the file holds and the paging's view of them.
+snapshot_ram z80_ram(const z80_snapshot& snapshot);
+
+// The same headers, the same pages that are not RAM (compared by their
+// bytes, in any order and form), and the same banks held.
 bool same_outside_ram(const z80_snapshot& a, const std::string& a_file, const z80_snapshot& b,
                       const std::string& b_file);
 
-// The RAM from 0x4000 up: 48 KiB, or 16 KiB on a 16K machine.
-std::string visible_ram(const z80_snapshot& snapshot);
-
-// The file with the patched RAM in it, each part kept in its own form.
-std::string write_z80(const z80_snapshot& snapshot, const std::string& file, const std::string& ram);
+// The file with the patched banks in it, each part kept in its own form.
+std::string write_z80(const z80_snapshot& snapshot, const std::string& file, const snapshot_ram& ram);
 
 }  // namespace mendle

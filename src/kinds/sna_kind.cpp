@@ -1,0 +1,77 @@
+// .SNA snapshots: a 128K one is read whole and patched through its view
+// and the bank space; any other (a 48K one) is plain bytes from 0x3FE5.
+#include "io/fatal_stop.h"
+#include "io/messages.h"
+#include "kinds/image_kinds.h"
+#include "patch/patch_merge.h"
+#include "patch/snapshot_merge.h"
+#include "snapshot/sna_snapshot.h"
+
+namespace mendle {
+
+// Reads ahead as far as a 128K file goes, unless the input is a file of
+// another size; true with the file when it is a 128K one. Otherwise what
+// was read is put back for the plain merge.
+static bool read_128k_sna(input_stream& in, std::string& file)
+{
+    long long left = file_input_left(in);
+    if (left >= 0 && left != static_cast<long long>(sna_128k_size) &&
+        left != static_cast<long long>(sna_128k_long_size))
+        return false;
+    read_rest_of_input(in, file, sna_128k_long_size);
+    if (is_128k_sna(file))
+        return true;
+    put_back_input(in, std::move(file));
+    return false;
+}
+
+static void patch_sna(const image_settings& settings, hex_reader& reader, image_writer& writer)
+{
+    std::string file;
+    if (!read_128k_sna(*writer.input, file)) {
+        run_merge(reader, writer, settings.base_address);
+        return;
+    }
+    snapshot_ram ram = sna_ram(file);
+    patch_snapshot_ram(reader, ram);
+    std::string out = write_sna(file, ram);
+    put_bytes(writer, {reinterpret_cast<const unsigned char*>(out.data()), out.size()});
+}
+
+// Where the modified file holds the two copies of a bank shown twice
+// differently and a patch would change them, mendle would make them one.
+static void check_copies(const image_pair& pair, const std::string& original, const std::string& modified)
+{
+    const snapshot_ram ram = sna_ram(original);
+    int paged = ram.shown[2];
+    if (paged != 5 && paged != 2)
+        return;
+    size_t first = sna_header_size + (paged == 5 ? 0 : bank_size), second = sna_header_size + 2 * bank_size;
+    for (size_t i = 0; i < bank_size; ++i) {
+        bool changed = modified[first + i] != original[first + i] || modified[second + i] != original[second + i];
+        if (changed && modified[first + i] != modified[second + i]) {
+            image_pair at = pair;
+            at.modified_offset = first + i;
+            stop_unreachable(at);
+        }
+    }
+}
+
+static void diff_sna(const image_settings&, image_pair& pair, image_writer&)
+{
+    std::string original;
+    if (!read_128k_sna(*pair.original, original)) {
+        feed_reachable(pair, UINT64_MAX, feed_rules{true, nullptr});
+        return;
+    }
+    std::string modified;
+    read_rest_of_input(*pair.modified, modified, sna_128k_long_size);
+    if (!same_sna_outside_ram(original, modified))
+        stop_run(exit_status::refused, "%s", messages::unreachable_snapshot);
+    check_copies(pair, original, modified);
+    diff_snapshot_ram(pair, sna_ram(original), sna_ram(modified));
+}
+
+const image_kind_row sna_kind_row = {image_kind::sna, nullptr, patch_sna, diff_sna, 0, nullptr, nullptr};
+
+}  // namespace mendle

@@ -1,0 +1,172 @@
+#include "patch/snapshot_merge.h"
+
+#include <cstring>
+#include <vector>
+
+#include "io/fatal_stop.h"
+
+namespace mendle {
+
+namespace {
+
+struct merge_state {
+    hex_reader& reader;
+    const snapshot_ram& ram;
+    std::string visible;                         // patched through plain addresses
+    std::array<std::string, bank_count> banked;  // patched through the bank space
+    uint16_t position;                           // of plain records, as the streamed merge keeps it
+    uint64_t room;
+    uint32_t upper = 0;  // from the last type 4 record
+    bool in_bank_space = false;
+    uint32_t linear_position = bank_space_start;
+};
+
+[[noreturn]] void stop_on_missing_bank(const merge_state& state, size_t bank)
+{
+    stop_run(exit_status::refused, "Line %ld: No bank %zu in this snapshot\n", state.reader.record_number, bank);
+}
+
+void read_extended_address(merge_state& state)
+{
+    unsigned high = read_hex_byte(state.reader.text);
+    unsigned value = high * 256 + read_hex_byte(state.reader.text);
+    verify_checksum(state.reader);
+    if (value != 0 && value != bank_space_start >> 16 && value != (bank_space_end - 1) >> 16)
+        stop_run(exit_status::refused, "Line %ld: No memory at extended address %04X\n", state.reader.record_number,
+                 value);
+    state.upper = value;
+}
+
+void decode_into(merge_state& state, unsigned char* at, unsigned length)
+{
+    for (unsigned i = 0; i < length;) {
+        i += static_cast<unsigned>(read_hex_run(state.reader.text, at + i, length - i));
+        if (i < length)
+            at[i++] = read_hex_byte(state.reader.text);
+    }
+}
+
+// A record at the addresses the paging shows, with the streamed merge's
+// rules and messages.
+void merge_plain_record(merge_state& state, const record_header& record)
+{
+    const long line = state.reader.record_number;
+    if (state.in_bank_space)
+        stop_run(exit_status::refused, "Line %ld: Records out of sequence at %x > %x\n", line, record.address,
+                 state.linear_position);
+    if (state.position > record.address)
+        stop_run(exit_status::refused, "Line %ld: Records out of sequence at %x > %x\n", line, record.address,
+                 state.position);
+    uint16_t gap = static_cast<uint16_t>(record.address - state.position);
+    if (uint64_t{gap} + record.length > state.room)
+        stop_run(exit_status::refused, "Line %ld: Record past the end of memory at %x\n", line, record.address);
+    state.room -= gap + record.length;
+    size_t offset = record.address - state.ram.visible_base;
+    size_t prefix = state.ram.prefix_size;
+    for (size_t at = offset; at < offset + record.length; ++at) {
+        if (at < prefix)
+            continue;
+        size_t bank = static_cast<size_t>(state.ram.shown[(at - prefix) / bank_size]);
+        if (state.ram.banks[bank].empty())
+            stop_on_missing_bank(state, bank);
+    }
+    decode_into(state, reinterpret_cast<unsigned char*>(state.visible.data()) + offset, record.length);
+    verify_checksum(state.reader);
+    state.position = static_cast<uint16_t>(record.address + record.length);
+}
+
+void merge_bank_record(merge_state& state, const record_header& record)
+{
+    const long line = state.reader.record_number;
+    uint32_t linear = state.upper << 16 | record.address;
+    if (state.in_bank_space && linear < state.linear_position)
+        stop_run(exit_status::refused, "Line %ld: Records out of sequence at %x > %x\n", line, linear,
+                 state.linear_position);
+    if (linear + record.length > bank_space_end)
+        stop_run(exit_status::refused, "Line %ld: Record past the end of memory at %x\n", line, linear);
+    uint32_t first = linear - bank_space_start, last = first + record.length - 1;
+    for (size_t bank = first / bank_size; bank <= last / bank_size; ++bank)
+        if (state.banked[bank].empty())
+            stop_on_missing_bank(state, bank);
+    unsigned char record_data[255];
+    decode_into(state, record_data, record.length);
+    for (unsigned i = 0; i < record.length; ++i)
+        state.banked[(first + i) / bank_size][(first + i) % bank_size] = static_cast<char>(record_data[i]);
+    verify_checksum(state.reader);
+    state.in_bank_space = true;
+    state.linear_position = linear + record.length;
+}
+
+// The bytes a patch changed in one bank, through any of its addresses.
+struct bank_changes {
+    std::string values;
+    std::vector<bool> changed;
+};
+
+// Notes each byte of seen that differs from old as a change.
+void note_changes(bank_changes& changes, const char* seen, const char* old)
+{
+    for (size_t block = 0; block < bank_size; block += 64) {
+        if (std::memcmp(seen + block, old + block, 64) == 0)
+            continue;
+        for (size_t i = block; i < block + 64; ++i)
+            if (seen[i] != old[i]) {
+                changes.values[i] = seen[i];
+                changes.changed[i] = true;
+            }
+    }
+}
+
+void apply_changes(const bank_changes& changes, char* copy)
+{
+    for (size_t i = 0; i < bank_size; ++i)
+        if (changes.changed[i])
+            copy[i] = changes.values[i];
+}
+
+}  // namespace
+
+void patch_snapshot_ram(hex_reader& reader, snapshot_ram& ram)
+{
+    reader.extended_addresses = true;
+    merge_state state{reader, ram, ram.visible, ram.banks, ram.visible_base, 0};
+    state.room = state.visible.size();
+    for (;;) {
+        record_header record = read_record_header(reader);
+        if (record.type == extended_address_type) {
+            read_extended_address(state);
+            continue;
+        }
+        if (record.is_end) {
+            verify_checksum(reader);
+            break;
+        }
+        if (state.upper == 0)
+            merge_plain_record(state, record);
+        else
+            merge_bank_record(state, record);
+    }
+    // every change to a bank, the higher view address after the lower and
+    // the bank space last, so that each wins over the one before
+    std::array<bank_changes, bank_count> changes;
+    for (size_t bank = 0; bank < bank_count; ++bank)
+        if (!ram.banks[bank].empty())
+            changes[bank] = {std::string(bank_size, '\0'), std::vector<bool>(bank_size, false)};
+    auto slot_at = [&](std::string& view, size_t slot) { return view.data() + ram.prefix_size + slot * bank_size; };
+    for (size_t slot = 0; slot < ram.shown.size(); ++slot)
+        if (size_t bank = static_cast<size_t>(ram.shown[slot]); !ram.banks[bank].empty())
+            note_changes(changes[bank], slot_at(state.visible, slot), slot_at(ram.visible, slot));
+    for (size_t bank = 0; bank < bank_count; ++bank)
+        if (!ram.banks[bank].empty())
+            note_changes(changes[bank], state.banked[bank].data(), ram.banks[bank].data());
+    // and every copy of a bank takes them: the bank, and each view of it
+    std::memcpy(ram.visible.data(), state.visible.data(), ram.prefix_size);
+    for (size_t slot = 0; slot < ram.shown.size(); ++slot)
+        if (size_t bank = static_cast<size_t>(ram.shown[slot]); !ram.banks[bank].empty())
+            apply_changes(changes[bank], slot_at(ram.visible, slot));
+    for (size_t bank = 0; bank < bank_count; ++bank)
+        if (!ram.banks[bank].empty())
+            apply_changes(changes[bank], ram.banks[bank].data());
+}
+
+}  // namespace mendle

@@ -1,0 +1,41 @@
+// The RAM of a 128K-class or 48K snapshot as a patch sees it: the eight
+// 16 KiB banks the snapshot holds, and the view of them from 0x4000 that
+// its paging shows (for a .SNA file, its header first).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mendle {
+
+inline constexpr size_t bank_size = 16384;
+inline constexpr size_t bank_count = 8;
+// Linear addresses from type 4 records: bank b from 0x100000 + b * 0x4000.
+inline constexpr uint32_t bank_space_start = 0x100000;
+inline constexpr uint32_t bank_space_end = bank_space_start + bank_count * bank_size;
+
+struct snapshot_ram {
+    std::array<std::string, bank_count> banks;  // each 16 KiB, or empty where the snapshot holds none
+    std::vector<int> shown;                     // the banks seen at 0x4000, 0x8000 and 0xC000
+    uint16_t visible_base = 0x4000;             // the address of visible's first byte
+    // The view a plain record patches, from visible_base: prefix_size
+    // bytes of header (a .SNA file's), then a copy of each shown bank as
+    // the file holds it (zeros for one it does not hold).
+    std::string visible;
+    size_t prefix_size = 0;
+};
+
+// The view of shown banks, with no prefix.
+inline std::string view_of_banks(const snapshot_ram& ram)
+{
+    std::string view;
+    for (int bank : ram.shown)
+        view += ram.banks[static_cast<size_t>(bank)].empty() ? std::string(bank_size, '\0')
+                                                             : ram.banks[static_cast<size_t>(bank)];
+    return view;
+}
+
+}  // namespace mendle
