@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "diff/image_diff.h"
 #include "io/fatal_stop.h"
@@ -64,6 +65,34 @@ images make_images(unsigned kind, const uint8_t* data, size_t size)
         edit(made.modified, head.size() + 6, code.size(), data, size);
         break;
     }
+    case 4:    // a 128K .Z80, every bank stored raw, any bank paged
+    case 5: {  // a 128K .SNA of either length
+        std::vector<std::string> banks, edited;
+        for (unsigned bank = 0; bank < 8; ++bank)
+            banks.push_back(test::page_bytes(30 + bank));
+        edited = banks;
+        for (unsigned bank = 0; bank < 8; ++bank)
+            edit(edited[bank], 0, edited[bank].size(), data + bank, size > bank ? size - bank : 0);
+        unsigned paged = size % 8;
+        auto file = [&](const std::vector<std::string>& contents) {
+            if (kind == 5) {
+                std::string sna(27, '\x11');
+                sna += contents[5] + contents[2] + contents[paged] + std::string("\x00\x80", 2) +
+                       static_cast<char>(paged) + '\0';
+                for (unsigned bank = 0; bank < 8; ++bank)
+                    if (bank != 5 && bank != 2 && bank != paged)
+                        sna += contents[bank];
+                return sna;
+            }
+            std::vector<test::z80_page_part> pages;
+            for (unsigned bank = 0; bank < 8; ++bank)
+                pages.push_back({bank + 3, contents[bank], true});
+            return test::z80_versioned(54, 4, pages, paged);
+        };
+        made.original = file(banks);
+        made.modified = file(edited);
+        break;
+    }
     default: {  // .Z80, pages stored raw so that the file comes back whole
         std::string p4 = test::page_bytes(4), p5 = test::page_bytes(5), p8 = test::page_bytes(8);
         made.original = test::z80_versioned(54, 0, {{4, p4, true}, {5, p5, true}, {8, p8, true}});
@@ -99,15 +128,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static int messages = memfd_create("messages", 0);
     mendle::message_fd = messages;
-    unsigned kind = data[0] & 3;
+    unsigned kind = data[0] % 6;
     unsigned record_length = 1 + data[1] % 255;
     images made = make_images(kind, data + 2, size - 2);
 
     mendle::run_settings settings;
     const mendle::image_kind kinds[] = {mendle::image_kind::plain, mendle::image_kind::tap, mendle::image_kind::tzx,
-                                        mendle::image_kind::z80};
+                                        mendle::image_kind::z80, mendle::image_kind::z80, mendle::image_kind::plain};
     settings.kind = kinds[kind];
     settings.base_address = static_cast<uint16_t>(data[0] * 0x1234);
+    if (kind == 5) {
+        settings.base_address = 0x3FE5;
+        settings.sna_layout = true;
+    }
     // the patch must not depend on where reads end
     size_t chunk = fuzz::chunk_for(data, size);
     std::string patch = make_patch(settings, record_length, made, 0);

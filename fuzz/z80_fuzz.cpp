@@ -49,7 +49,7 @@ const patch patches[] = {
 std::string ram_of(const std::string& file)
 {
     try {
-        return mendle::visible_ram(mendle::read_z80(file));
+        return mendle::z80_ram(mendle::read_z80(file)).visible;
     } catch (const mendle::fatal_stop&) {
         std::abort();  // mendle wrote a snapshot it cannot read
     }
@@ -71,13 +71,13 @@ void check_snapshot(const patch& p, const std::string& file)
         return;
     }
     mendle::z80_snapshot before = mendle::read_z80(file);
-    std::string expected = mendle::visible_ram(before);
+    std::string expected = mendle::z80_ram(before).visible;
     size_t offset = p.address - 0x4000u;
     expected.replace(offset, p.bytes.size(), p.bytes);
     // the same page seen through another address shows the change too
     size_t slot = offset / mendle::z80_page_size, within = offset % mendle::z80_page_size;
-    for (size_t other = 0; before.version > 1 && other < before.visible.size(); ++other)
-        if (other != slot && before.visible[other] == before.visible[slot])
+    for (size_t other = 0; other < before.shown.size(); ++other)
+        if (other != slot && before.shown[other] == before.shown[slot])
             expected.replace(other * mendle::z80_page_size + within, p.bytes.size(), p.bytes);
     if (ram_of(core.output) != expected)
         std::abort();

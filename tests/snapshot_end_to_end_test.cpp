@@ -45,6 +45,13 @@ std::string sna_image(bool large, unsigned paged = 0)
     return image;
 }
 
+run_result run_diff(const scratch_dir& dir, const std::vector<std::string>& args)
+{
+    run_options options;
+    options.binary = MENDLE_DIFF_BINARY;
+    return run_mendle_binary(dir, args, options);
+}
+
 }  // namespace
 
 TEST(SnapshotEndToEnd, PatchesSnapshotsMadeBySnapconv)
@@ -91,5 +98,69 @@ TEST(SnapshotEndToEnd, PatchesSnapshotsMadeBySnapconv)
                             bank_bytes(bank)) << bank;
             }
         }
+    }
+}
+
+// Every bank through the bank space: 128K snapshots of both .SNA lengths,
+// as .SNA and as .Z80 made by snapconv, read back by snapdump; a bank
+// patch made by srec_cat from a binary; mendle-diff's bank records read
+// by srec_cat and Python's intelhex.
+TEST(SnapshotEndToEnd, ReachesEveryBankOfA128KSnapshot)
+{
+    if (!have_tool("snapconv") || !have_tool("snapdump"))
+        GTEST_SKIP() << "snapconv or snapdump is not installed (Debian fuse-emulator-utils)";
+    scratch_dir dir;
+    std::string in_dir = "cd '" + dir.path.string() + "' && ";
+    const std::string hex = ":020000040010EA\n" + hex_record(0x4000, {0xB1}) + hex_record(0xC123, {0xB3}) +
+                            ":020000040011E9\n" + hex_record(0x0001, {0xB4}) + hex_record(0x8002, {0xB6}) +
+                            hex_record(0xFFFF, {0xB7}) + end_record();
+    write_file(dir / "p.hex", hex);
+    for (unsigned paged : {0u, 5u}) {
+        SCOPED_TRACE(paged);
+        const std::string sna = sna_image(true, paged);
+        ASSERT_EQ(sna.size(), paged == 5 ? 147487u : 131103u);
+        write_file(dir / "in.sna", sna);
+        ASSERT_EQ(std::system((in_dir + "snapconv in.sna in.z80 2>/dev/null").c_str()), 0);
+        for (const char* kind : {"-sna", "-z80"}) {
+            SCOPED_TRACE(kind);
+            std::string in = kind == std::string("-sna") ? "in.sna" : "in.z80";
+            std::string out = kind == std::string("-sna") ? "out.sna" : "out.z80";
+            run_result result = run_mendle_binary(dir, {kind, in, out, "p.hex"});
+            ASSERT_EQ(result.status, 0) << result.err;
+            fs::remove_all(dir / "dump");
+            fs::create_directories(dir / "dump");
+            ASSERT_EQ(std::system((in_dir + "cd dump && snapdump -m ../" + out + " > listing 2>&1").c_str()), 0);
+            EXPECT_EQ(read_file(dir / "dump/listing").find("not identical"), std::string::npos);
+            for (unsigned bank = 0; bank < 8; ++bank) {
+                std::string expected = bank_bytes(bank);
+                if (bank == 1) expected[0] = static_cast<char>(0xB1);
+                if (bank == 3) expected[0x0123] = static_cast<char>(0xB3);
+                if (bank == 4) expected[0x0001] = static_cast<char>(0xB4);
+                if (bank == 6) expected[0x0002] = static_cast<char>(0xB6);
+                if (bank == 7) expected[0x3FFF] = static_cast<char>(0xB7);
+                std::string stem = out.substr(0, out.find('.'));
+                EXPECT_TRUE(read_file(dir / ("dump/" + stem + "_ram_page_" + std::to_string(bank) + ".bin")) == expected)
+                    << bank;
+            }
+        }
+    }
+    if (have_tool("srec_cat")) {
+        // a patch for bank 3 from a binary, by srec_cat's own type 4 records
+        write_file(dir / "fix.bin", "\x01\x02\x03");
+        ASSERT_EQ(std::system((in_dir + "srec_cat fix.bin -binary -offset 0x10C000 -o fix.hex -intel").c_str()), 0);
+        run_result result = run_mendle_binary(dir, {"-z80", "in.z80", "fixed.z80", "fix.hex"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        run_result made = run_diff(dir, {"-z80", "in.z80", "fixed.z80", "again.hex"});
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(read_file(dir / "again.hex"), ":020000040010EA\n" + hex_record(0xC000, {1, 2, 3}) + end_record());
+        EXPECT_EQ(std::system((in_dir + "srec_cat again.hex -intel -o /dev/null -intel 2> err && [ ! -s err ]").c_str()), 0);
+    }
+    if (std::system("python3 -c 'import intelhex' 2>/dev/null") == 0) {
+        run_result made = run_diff(dir, {"-z80", "in.z80", "out.z80", "banks.hex"});
+        ASSERT_EQ(made.status, 0) << made.err;
+        write_file(dir / "read.py", "import intelhex\nih = intelhex.IntelHex('banks.hex')\n"
+                                    "print(hex(ih[0x104000]), hex(ih[0x10C123]), hex(ih[0x11FFFF]))\n");
+        EXPECT_EQ(std::system((in_dir + "python3 read.py > read.out").c_str()), 0);
+        EXPECT_EQ(read_file(dir / "read.out"), "0xb1 0xb3 0xb7\n");
     }
 }
