@@ -13,7 +13,7 @@ struct merge_state {
     hex_reader& reader;
     const snapshot_ram& ram;
     std::string visible;                         // patched through plain addresses
-    std::array<std::string, bank_count> banked;  // patched through the bank space
+    std::array<std::string, bank_count> banked;  // patched through the bank space; copied when first reached
     uint16_t position;                           // of plain records, as the streamed merge keeps it
     uint64_t room;
     uint32_t upper = 0;  // from the last type 4 record
@@ -86,8 +86,11 @@ void merge_bank_record(merge_state& state, const record_header& record)
         stop_run(exit_status::refused, "Line %ld: Record past the end of memory at %x\n", line, linear);
     uint32_t first = linear - bank_space_start, last = first + record.length - 1;
     for (size_t bank = first / bank_size; bank <= last / bank_size; ++bank)
-        if (state.banked[bank].empty())
+        if (state.ram.banks[bank].empty())
             stop_on_missing_bank(state, bank);
+    for (size_t bank = first / bank_size; bank <= last / bank_size; ++bank)
+        if (state.banked[bank].empty())
+            state.banked[bank] = state.ram.banks[bank];
     unsigned char record_data[255];
     decode_into(state, record_data, record.length);
     for (unsigned i = 0; i < record.length; ++i)
@@ -97,31 +100,47 @@ void merge_bank_record(merge_state& state, const record_header& record)
     state.linear_position = linear + record.length;
 }
 
-// The bytes a patch changed in one bank, through any of its addresses.
+// The bytes a patch changed in one bank, through any of its addresses,
+// by 64-byte block: most of a bank is unchanged. Empty while there are
+// none.
+constexpr size_t change_block = 64;
+
 struct bank_changes {
     std::string values;
-    std::vector<bool> changed;
+    std::vector<char> changed;
+    std::vector<char> blocks;  // which blocks hold a change
 };
 
-// Notes each byte of seen that differs from old as a change.
 void note_changes(bank_changes& changes, const char* seen, const char* old)
 {
-    for (size_t block = 0; block < bank_size; block += 64) {
-        if (std::memcmp(seen + block, old + block, 64) == 0)
+    if (std::memcmp(seen, old, bank_size) == 0)
+        return;
+    if (changes.blocks.empty()) {
+        changes.values.assign(bank_size, '\0');
+        changes.changed.assign(bank_size, 0);
+        changes.blocks.assign(bank_size / change_block, 0);
+    }
+    for (size_t block = 0; block < bank_size; block += change_block) {
+        if (std::memcmp(seen + block, old + block, change_block) == 0)
             continue;
-        for (size_t i = block; i < block + 64; ++i)
+        changes.blocks[block / change_block] = 1;
+        for (size_t i = block; i < block + change_block; ++i)
             if (seen[i] != old[i]) {
                 changes.values[i] = seen[i];
-                changes.changed[i] = true;
+                changes.changed[i] = 1;
             }
     }
 }
 
 void apply_changes(const bank_changes& changes, char* copy)
 {
-    for (size_t i = 0; i < bank_size; ++i)
-        if (changes.changed[i])
-            copy[i] = changes.values[i];
+    for (size_t block = 0; block < changes.blocks.size(); ++block) {
+        if (!changes.blocks[block])
+            continue;
+        for (size_t i = block * change_block; i < (block + 1) * change_block; ++i)
+            if (changes.changed[i])
+                copy[i] = changes.values[i];
+    }
 }
 
 }  // namespace
@@ -129,7 +148,7 @@ void apply_changes(const bank_changes& changes, char* copy)
 void patch_snapshot_ram(hex_reader& reader, snapshot_ram& ram)
 {
     reader.extended_addresses = true;
-    merge_state state{reader, ram, ram.visible, ram.banks, ram.visible_base, 0};
+    merge_state state{reader, ram, ram.visible, {}, ram.visible_base, 0};
     state.room = state.visible.size();
     for (;;) {
         record_header record = read_record_header(reader);
@@ -149,24 +168,22 @@ void patch_snapshot_ram(hex_reader& reader, snapshot_ram& ram)
     // every change to a bank, the higher view address after the lower and
     // the bank space last, so that each wins over the one before
     std::array<bank_changes, bank_count> changes;
-    for (size_t bank = 0; bank < bank_count; ++bank)
-        if (!ram.banks[bank].empty())
-            changes[bank] = {std::string(bank_size, '\0'), std::vector<bool>(bank_size, false)};
     auto slot_at = [&](std::string& view, size_t slot) { return view.data() + ram.prefix_size + slot * bank_size; };
     for (size_t slot = 0; slot < ram.shown.size(); ++slot)
         if (size_t bank = static_cast<size_t>(ram.shown[slot]); !ram.banks[bank].empty())
             note_changes(changes[bank], slot_at(state.visible, slot), slot_at(ram.visible, slot));
     for (size_t bank = 0; bank < bank_count; ++bank)
-        if (!ram.banks[bank].empty())
+        if (!state.banked[bank].empty())
             note_changes(changes[bank], state.banked[bank].data(), ram.banks[bank].data());
     // and every copy of a bank takes them: the bank, and each view of it
     std::memcpy(ram.visible.data(), state.visible.data(), ram.prefix_size);
     for (size_t slot = 0; slot < ram.shown.size(); ++slot)
         if (size_t bank = static_cast<size_t>(ram.shown[slot]); !ram.banks[bank].empty())
             apply_changes(changes[bank], slot_at(ram.visible, slot));
-    for (size_t bank = 0; bank < bank_count; ++bank)
-        if (!ram.banks[bank].empty())
-            apply_changes(changes[bank], ram.banks[bank].data());
+    for (size_t bank = 0; bank < bank_count; ++bank) {
+        ram.changed[bank] = !changes[bank].blocks.empty();
+        apply_changes(changes[bank], ram.banks[bank].data());
+    }
 }
 
 }  // namespace mendle

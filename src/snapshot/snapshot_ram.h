@@ -26,6 +26,7 @@ struct snapshot_ram {
     // the file holds it (zeros for one it does not hold).
     std::string visible;
     size_t prefix_size = 0;
+    std::array<bool, bank_count> changed{};  // set by the merge: the bank's bytes are not as they were
 };
 
 // The view of shown banks, with no prefix.

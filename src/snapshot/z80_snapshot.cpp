@@ -181,6 +181,19 @@ z80_snapshot read_z80(const std::string& file)
     return snapshot;
 }
 
+snapshot_ram take_z80_ram(z80_snapshot& snapshot)
+{
+    snapshot_ram ram;
+    ram.shown = snapshot.shown;
+    if (snapshot.version == 1)
+        return z80_ram(snapshot);
+    for (z80_page& page : snapshot.pages)
+        if (int bank = bank_of_page(snapshot, page.number); bank >= 0)
+            ram.banks[static_cast<size_t>(bank)] = std::move(page.contents);
+    ram.visible = view_of_banks(ram);
+    return ram;
+}
+
 snapshot_ram z80_ram(const z80_snapshot& snapshot)
 {
     snapshot_ram ram;
@@ -269,11 +282,10 @@ std::string write_z80(const z80_snapshot& snapshot, const std::string& file, con
     out.append(file, 0, snapshot.header_size);
     for (const z80_page& page : snapshot.pages) {
         int bank = bank_of_page(snapshot, page.number);
-        const std::string& contents = bank >= 0 ? ram.banks[static_cast<size_t>(bank)] : page.contents;
-        if (contents == page.contents)  // the pages that are not RAM among them
+        if (bank < 0 || !ram.changed[static_cast<size_t>(bank)])  // as it was, byte for byte
             out.append(file, page.at, 3 + page.stored);
         else
-            append_page(out, page, contents, snapshot.version);
+            append_page(out, page, ram.banks[static_cast<size_t>(bank)], snapshot.version);
     }
     return out;
 }

@@ -44,6 +44,10 @@ int bank_of_page(const z80_snapshot& snapshot, unsigned page);
 // The banks the file holds and the paging's view of them.
 snapshot_ram z80_ram(const z80_snapshot& snapshot);
 
+// The same, the banks moved out of the pages: for a snapshot read to be
+// written again, where only the pages that are not RAM keep their bytes.
+snapshot_ram take_z80_ram(z80_snapshot& snapshot);
+
 // The same headers, the same pages that are not RAM (compared by their
 // bytes, in any order and form), and the same banks held.
 bool same_outside_ram(const z80_snapshot& a, const std::string& a_file, const z80_snapshot& b,
