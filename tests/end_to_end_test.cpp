@@ -34,6 +34,8 @@ const std::string newer_options =
     "            at the addresses of its RAM (from 4000h)\n"
     " -find:     Patch the tape block that the first record loads into,\n"
     "            at the addresses its header gives\n"
+    " -check:    List the bytes the patch would change (address, image,\n"
+    "            patch); write no image. Status 0: none, 4: some\n"
     " --help:    Show this text\n"
     " --version: Show the version\n";
 

@@ -96,7 +96,8 @@ void put_image_bytes(image_writer& writer, byte_span bytes)
         bool checksum_due = track_bytes(writer.tracker, bytes.data(), span);
         bytes = bytes.subspan(span);
         if (checksum_due) {
-            if (read_input_byte(*writer.input) < 0)  // the old checksum
+            writer.dropped_checksum = read_input_byte(*writer.input);  // the old checksum
+            if (writer.dropped_checksum < 0)
                 stop_unless_image_may_end(writer);
             put_byte(writer, writer.tracker.sum);
         }
@@ -106,6 +107,8 @@ void put_image_bytes(image_writer& writer, byte_span bytes)
 uint64_t copy_image_bytes(image_writer& writer, uint64_t count)
 {
     input_stream& in = *writer.input;
+    if (writer.listing && !writer.tracks_checksum)
+        return skip_input(in, count);  // nothing to write, nothing to track
     uint64_t copied = 0;
     while (copied < count) {
         byte_span bytes = input_bytes(in);
@@ -211,6 +214,8 @@ void copy_rest_of_image(image_writer& writer)
         }
     }
     flush_held(writer);
+    if (writer.listing)
+        return;  // nothing is written: the rest need not be read
     // Untracked from here on: what is buffered, then the kernel's own
     // copy as far as it goes, then plain copying in whole buffers. What is
     // left when the input ends here waits for the close; a file known to

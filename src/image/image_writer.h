@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image/byte_listing.h"
 #include "image/checksum_tracker.h"
 #include "io/streams.h"
 
@@ -28,6 +29,10 @@ struct image_writer {
     bool in_place = false;
     const unsigned char* held = nullptr;
     size_t held_count = 0;
+    // -check: the output is thrown away, the bytes records name are
+    // listed where they differ, and gaps are skipped where they can be
+    byte_listing* listing = nullptr;
+    int dropped_checksum = -1;  // the old checksum byte last replaced
 };
 
 [[noreturn]] void stop_on_write_error();

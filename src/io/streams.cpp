@@ -145,6 +145,31 @@ long long file_input_left(const input_stream& in)
     return static_cast<long long>(status.st_size - at);
 }
 
+uint64_t skip_input(input_stream& in, uint64_t count)
+{
+    uint64_t skipped = 0;
+    while (skipped < count) {
+        byte_span bytes = buffered_input(in);
+        if (bytes.empty()) {
+            long long left = file_input_left(in);
+            if (left >= 0) {
+                uint64_t jump = std::min<uint64_t>(static_cast<uint64_t>(left), count - skipped);
+                if (jump > 0 && lseek(in.fd, static_cast<off_t>(jump), SEEK_CUR) >= 0) {
+                    skipped += jump;
+                    continue;
+                }
+            }
+            bytes = input_bytes(in);
+            if (bytes.empty())
+                break;
+        }
+        size_t span = static_cast<size_t>(std::min<uint64_t>(bytes.size(), count - skipped));
+        consume_input(in, span);
+        skipped += span;
+    }
+    return skipped;
+}
+
 void read_rest_of_input(input_stream& in, std::string& bytes, size_t limit)
 {
     while (bytes.size() <= limit) {

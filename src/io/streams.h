@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <span>
@@ -57,6 +58,7 @@ private:
     friend byte_span fill_input(input_stream&, size_t);
     friend int input_descriptor(const input_stream&);
     friend long long file_input_left(const input_stream&);
+    friend uint64_t skip_input(input_stream&, uint64_t);
     friend void put_back_input(input_stream&, std::string);
     friend unsigned char* writable_input(input_stream&);
     friend void call_before_refill(input_stream&, void (*)(void*), void*);
@@ -141,6 +143,11 @@ inline void call_before_refill(input_stream& in, void (*hook)(void*), void* cont
 // read yet; -1 for any other input, or when that cannot be told.
 long long file_input_left(const input_stream& in);
 
+// Takes up to count bytes without looking at them: those buffered, then
+// for a regular file by moving its offset, otherwise by reading. Returns
+// how many there were before the input ended.
+uint64_t skip_input(input_stream& in, uint64_t count);
+
 // Appends the rest of the input to bytes, but no more than limit bytes
 // in all: reading stops once bytes is longer than limit.
 void read_rest_of_input(input_stream& in, std::string& bytes, size_t limit);
@@ -177,6 +184,12 @@ public:
         bytes.append(reinterpret_cast<const char*>(taken.data()), taken.size());
         return true;
     }
+};
+
+// Takes everything and keeps nothing: -check writes no image.
+class null_sink final : public byte_sink {
+public:
+    bool take(byte_span) override { return true; }
 };
 
 class output_stream {

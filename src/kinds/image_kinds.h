@@ -41,7 +41,7 @@ struct image_kind_row {
     // has applied: patch_whole gives the new file, diff_whole feeds the
     // cutter from the two files.
     size_t largest_input;
-    std::string (*patch_whole)(const std::string& file, hex_reader& reader);
+    std::string (*patch_whole)(const std::string& file, hex_reader& reader, byte_listing* listing);
     void (*diff_whole)(const std::string& original, const std::string& modified, image_pair& pair);
 };
 

@@ -33,7 +33,7 @@ static void patch_sna(const image_settings& settings, hex_reader& reader, image_
         return;
     }
     snapshot_ram ram = sna_ram(file);
-    patch_snapshot_ram(reader, ram);
+    patch_snapshot_ram(reader, ram, writer.listing);
     std::string out = write_sna(file, ram);
     put_bytes(writer, {reinterpret_cast<const unsigned char*>(out.data()), out.size()});
 }

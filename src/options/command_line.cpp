@@ -72,6 +72,8 @@ bool read_command_line(int argc, const char* const* argv, run_settings& settings
         std::string_view argument = argv[i];
         if (!argument.empty() && argument[0] == '-') {
             read_option(argument, settings);
+            if (same_option("-check", argument))
+                settings.check = true;
         } else if (!settings.input_name) {
             settings.input_name = argv[i];
         } else if (!settings.output_name) {
@@ -81,6 +83,12 @@ bool read_command_line(int argc, const char* const* argv, run_settings& settings
         } else {
             return false;
         }
+    }
+    if (settings.check) {
+        if (settings.hex_name)
+            return false;
+        settings.hex_name = settings.output_name;
+        settings.output_name = nullptr;
     }
     return settings.input_name != nullptr;
 }

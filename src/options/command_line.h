@@ -9,6 +9,7 @@
 namespace mendle {
 
 struct run_settings : image_settings {
+    bool check = false;  // -check: list what the patch would change, write no image
     const char* input_name = nullptr;
     const char* output_name = nullptr;  // none: standard output
     const char* hex_name = nullptr;     // none: standard input
@@ -23,7 +24,8 @@ bool read_base_address(std::string_view text, uint16_t& base_address);
 // any other changes nothing.
 void read_option(std::string_view argument, image_settings& settings);
 
-// False when the usage text is due: a fourth file name, or no input name.
+// False when the usage text is due: a fourth file name (a third with
+// -check, whose second name is the hex file), or no input name.
 bool read_command_line(int argc, const char* const* argv, run_settings& settings);
 
 // "--help" or "--version", whichever stands first as a whole argument,

@@ -11,22 +11,42 @@ namespace mendle {
 // decoded. Runs that cannot fail (input bytes and whole digit pairs both
 // in their buffers) go at once, the rest one by one; then the record is
 // written whole.
-static void copy_record(hex_reader& reader, image_writer& writer, unsigned length, unsigned char* record_data)
+static void copy_record(hex_reader& reader, image_writer& writer, unsigned length, unsigned char* record_data,
+                        int* image_bytes)
 {
     input_stream& input = *writer.input;
     for (unsigned i = 0; i < length;) {
-        size_t buffered = buffered_input(input).size();
-        size_t run = read_hex_run(reader.text, record_data + i, std::min<size_t>(buffered, length - i));
+        byte_span buffered = buffered_input(input);
+        size_t run = read_hex_run(reader.text, record_data + i, std::min<size_t>(buffered.size(), length - i));
         if (run > 0) {
+            if (image_bytes)
+                std::copy(buffered.begin(), buffered.begin() + static_cast<long>(run), image_bytes + i);
             consume_input(input, run);
             i += static_cast<unsigned>(run);
         } else {
-            if (read_input_byte(input) < 0)
+            int old = read_input_byte(input);
+            if (old < 0)
                 stop_unless_image_may_end(writer);
+            if (image_bytes)
+                image_bytes[i] = old;
             record_data[i++] = read_hex_byte(reader.text);
         }
     }
     put_image_bytes(writer, {record_data, length});
+}
+
+// -check: each of the record's bytes beside the image byte it replaces.
+// Past a tape block's checksum, which takes no address, that is the
+// input byte after the one taken in its place.
+static void list_record(image_writer& writer, const record_header& record, const unsigned char* record_data,
+                        const int* image_bytes, size_t before_checksum)
+{
+    for (size_t i = 0; i < record.length; ++i) {
+        int image = image_bytes[i];
+        if (i >= before_checksum)
+            image = i + 1 < record.length ? image_bytes[i + 1] : writer.dropped_checksum;
+        list_byte(*writer.listing, static_cast<uint16_t>(record.address + i), false, image, record_data[i]);
+    }
 }
 
 // A record goes in place when the input bytes it replaces are all in the
@@ -82,8 +102,13 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address,
                     at[i++] = read_hex_byte(reader.text);
             }
             hold_input(writer, record.length);
+        } else if (!writer.listing) {
+            copy_record(reader, writer, record.length, record_data, nullptr);
         } else {
-            copy_record(reader, writer, record.length, record_data);
+            int image_bytes[255];
+            size_t before_checksum = writer.tracks_checksum ? bytes_before_checksum(writer.tracker) : SIZE_MAX;
+            copy_record(reader, writer, record.length, record_data, image_bytes);
+            list_record(writer, record, record_data, image_bytes, before_checksum);
         }
         verify_checksum(reader);  // after the write: a bad record stays in the output
         position = static_cast<uint16_t>(position + record.length);

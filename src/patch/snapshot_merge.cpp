@@ -19,6 +19,7 @@ struct merge_state {
     uint32_t upper = 0;  // from the last type 4 record
     bool in_bank_space = false;
     uint32_t linear_position = bank_space_start;
+    byte_listing* listing = nullptr;
 };
 
 [[noreturn]] void stop_on_missing_bank(const merge_state& state, size_t bank)
@@ -70,7 +71,13 @@ void merge_plain_record(merge_state& state, const record_header& record)
         if (state.ram.banks[bank].empty())
             stop_on_missing_bank(state, bank);
     }
-    decode_into(state, reinterpret_cast<unsigned char*>(state.visible.data()) + offset, record.length);
+    unsigned char* at = reinterpret_cast<unsigned char*>(state.visible.data()) + offset;
+    unsigned char before[255];
+    std::memcpy(before, at, record.length);
+    decode_into(state, at, record.length);
+    if (state.listing)
+        for (unsigned i = 0; i < record.length; ++i)
+            list_byte(*state.listing, record.address + i, false, before[i], at[i]);
     verify_checksum(state.reader);
     state.position = static_cast<uint16_t>(record.address + record.length);
 }
@@ -93,8 +100,12 @@ void merge_bank_record(merge_state& state, const record_header& record)
             state.banked[bank] = state.ram.banks[bank];
     unsigned char record_data[255];
     decode_into(state, record_data, record.length);
-    for (unsigned i = 0; i < record.length; ++i)
-        state.banked[(first + i) / bank_size][(first + i) % bank_size] = static_cast<char>(record_data[i]);
+    for (unsigned i = 0; i < record.length; ++i) {
+        char& byte = state.banked[(first + i) / bank_size][(first + i) % bank_size];
+        if (state.listing)
+            list_byte(*state.listing, linear + i, true, static_cast<unsigned char>(byte), record_data[i]);
+        byte = static_cast<char>(record_data[i]);
+    }
     verify_checksum(state.reader);
     state.in_bank_space = true;
     state.linear_position = linear + record.length;
@@ -145,10 +156,11 @@ void apply_changes(const bank_changes& changes, char* copy)
 
 }  // namespace
 
-void patch_snapshot_ram(hex_reader& reader, snapshot_ram& ram)
+void patch_snapshot_ram(hex_reader& reader, snapshot_ram& ram, byte_listing* listing)
 {
     reader.extended_addresses = true;
     merge_state state{reader, ram, ram.visible, {}, ram.visible_base, 0};
+    state.listing = listing;
     state.room = state.visible.size();
     for (;;) {
         record_header record = read_record_header(reader);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hex/record_reader.h"
+#include "image/byte_listing.h"
 #include "snapshot/snapshot_ram.h"
 
 namespace mendle {
@@ -12,6 +13,8 @@ namespace mendle {
 // same bytes: a change through either counts, through both the higher
 // wins, and a change through the bank space wins over both. The prefix
 // comes back patched too.
-void patch_snapshot_ram(hex_reader& reader, snapshot_ram& ram);
+// With a listing (-check), each record byte that differs from the RAM is
+// listed too.
+void patch_snapshot_ram(hex_reader& reader, snapshot_ram& ram, byte_listing* listing = nullptr);
 
 }  // namespace mendle

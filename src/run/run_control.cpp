@@ -31,6 +31,8 @@ static const char newer_options_text[] =
     "            at the addresses of its RAM (from 4000h)\n"
     " -find:     Patch the tape block that the first record loads into,\n"
     "            at the addresses its header gives\n"
+    " -check:    List the bytes the patch would change (address, image,\n"
+    "            patch); write no image. Status 0: none, 4: some\n"
     " --help:    Show this text\n"
     " --version: Show the version\n";
 
@@ -52,19 +54,22 @@ static void patch_by_kind(const run_settings& settings, hex_reader& reader, imag
     if (long long left = file_input_left(*writer.input); left > 0)
         file.reserve(std::min<size_t>(static_cast<size_t>(left), row.largest_input) + 1);
     read_rest_of_input(*writer.input, file, row.largest_input);
-    std::string out = row.patch_whole(file, reader);
+    std::string out = row.patch_whole(file, reader, writer.listing);
     put_bytes(writer, {reinterpret_cast<const unsigned char*>(out.data()), out.size()});
 }
 
-int run_patch(const run_settings& settings, input_stream& input, input_stream& hex,
-              output_stream& output)
+// The run itself, with the output image or (-check) a listing instead.
+static int run_to(const run_settings& settings, input_stream& input, input_stream& hex, output_stream& output,
+                  byte_listing* listing)
 {
     image_writer writer;
     writer.out = &output;
     writer.input = &input;
+    writer.listing = listing;
     hex_reader reader;
     attach_hex_reader(reader, hex);
-    start_in_place(writer);
+    if (!listing)
+        start_in_place(writer);
     try {
         patch_by_kind(settings, reader, writer);
         flush_held(writer);
@@ -74,7 +79,23 @@ int run_patch(const run_settings& settings, input_stream& input, input_stream& h
         return status_code(stop.status);
     }
     end_in_place(writer);
-    return 0;
+    return listing && listing->any ? status_code(exit_status::differs) : 0;
+}
+
+int run_patch(const run_settings& settings, input_stream& input, input_stream& hex,
+              output_stream& output)
+{
+    return run_to(settings, input, hex, output, nullptr);
+}
+
+int run_check(const run_settings& settings, input_stream& input, input_stream& hex, output_stream& listing_output)
+{
+    null_sink nowhere;
+    output_stream image;
+    attach_output(image, nowhere, false);
+    byte_listing listing;
+    listing.out = &listing_output;
+    return run_to(settings, input, hex, image, &listing);
 }
 
 int run_mendle(int argc, const char* const* argv)
@@ -105,6 +126,14 @@ int run_mendle(int argc, const char* const* argv)
     attach_output(output, sink);
     grow_pipe(files.inputs[0].get());
     grow_pipe(files.output.get());
+    if (settings.check) {
+        // the listing must reach standard output, whatever it says
+        auto status = static_cast<exit_status>(run_check(settings, input, hex, output));
+        bool listed = status == exit_status::success || status == exit_status::differs;
+        exit_status finished = finish_program_output(files, output, listed ? exit_status::success : status,
+                                                     messages::write_failed);
+        return status_code(finished == exit_status::success ? status : finished);
+    }
     auto status = static_cast<exit_status>(run_patch(settings, input, hex, output));
     return status_code(finish_program_output(files, output, status, messages::write_failed));
 }

@@ -16,6 +16,11 @@ int run_mendle(int argc, const char* const* argv);
 int run_patch(const run_settings& settings, input_stream& input, input_stream& hex,
               output_stream& output);
 
+// -check over streams already open: the listing goes to listing_output,
+// which is not flushed; returns 0 when no byte differs, 4 when some does,
+// or the status of the fatal stop.
+int run_check(const run_settings& settings, input_stream& input, input_stream& hex, output_stream& listing_output);
+
 [[noreturn]] void print_usage();
 
 }  // namespace mendle

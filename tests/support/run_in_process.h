@@ -70,6 +70,17 @@ inline patch_result patch_in_chunks(const mendle::run_settings& settings, const 
     });
 }
 
+inline patch_result check_in_chunks(const mendle::run_settings& settings, const std::string& image,
+                                    const std::string& hex, size_t chunk)
+{
+    return collect([&](mendle::output_stream& listing) {
+        mendle::input_stream input, hex_source;
+        attach(input, image, chunk);
+        attach(hex_source, hex, chunk);
+        return mendle::run_check(settings, input, hex_source, listing);
+    });
+}
+
 inline patch_result diff_in_chunks(const mendle::image_settings& settings, const std::string& original,
                                    const std::string& modified, size_t chunk, unsigned record_length = 16)
 {
@@ -106,6 +117,16 @@ inline patch_result diff_in_process(const mendle::image_settings& settings, cons
     for (size_t i = 1; i < chunk_sizes.size(); ++i)
         expect_same_result(first, diff_in_chunks(settings, original, modified, chunk_sizes[i], record_length),
                            chunk_sizes[i]);
+    return first;
+}
+
+// -check: the listing as output, with every read size giving the same.
+inline patch_result check_in_process(const mendle::run_settings& settings, const std::string& image,
+                                     const std::string& hex)
+{
+    patch_result first = check_in_chunks(settings, image, hex, chunk_sizes[0]);
+    for (size_t i = 1; i < chunk_sizes.size(); ++i)
+        expect_same_result(first, check_in_chunks(settings, image, hex, chunk_sizes[i]), chunk_sizes[i]);
     return first;
 }
 
