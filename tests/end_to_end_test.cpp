@@ -249,3 +249,45 @@ TEST(EndToEnd, LargeImagesCopyWhole)
     EXPECT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(read_file(dir / "piped") == expected, true);
 }
+
+// -check through the binary: the listing on standard output, the hex
+// file named second or on standard input, nothing written anywhere else.
+TEST(EndToEnd, CheckListsAndWritesNoImage)
+{
+    const std::string big(300000, 'b');
+    std::string big_patched = big;
+    big_patched[2] = 'X';  // 0x8002 from the base 0x8000
+    const std::string fix = hex_record(0x8002, {'X'}) + end_record();
+    const std::vector<e2e_case> cases = {
+        {"not applied", {"-check", "in", "p.hex"}, {{"in", big}, {"p.hex", fix}}, "", 4, "8002 62 58\n", "",
+         {{"in", big}}},
+        {"applied", {"in", "-CHECK", "p.hex"}, {{"in", big_patched}, {"p.hex", fix}}, "", 0, "", "", {}},
+        {"the hex text on standard input", {"-check", "in"}, {{"in", big}}, fix, 4, "8002 62 58\n", "", {}},
+        {"three names", {"-check", "in", "p.hex", "out"}, {{"in", big}, {"p.hex", fix}}, "", 1, "",
+         usage_text, {{"out", std::nullopt}}},
+        {"a failure keeps its message", {"-check", "-tap", "in", "p.hex"}, {{"in", "\x13"}, {"p.hex", fix}}, "", 3, "",
+         "Premature EOF on .TAP file\n", {}},
+    };
+    for (const e2e_case& c : cases)
+        check_case(c);
+
+    scratch_dir dir;
+    write_file(dir / "in", big);
+    write_file(dir / "p.hex", fix);
+    if (fs::exists("/dev/full")) {
+        for (const std::string& image : {big, big_patched}) {
+            write_file(dir / "in", image);
+            run_options full;
+            full.stdout_path = "/dev/full";
+            run_result result = run_mendle_binary(dir, {"-check", "in", "p.hex"}, full);
+            EXPECT_EQ(result.status, 3);
+            EXPECT_EQ(result.err, "Error writing output file.\n");
+        }
+    }
+    run_options same;
+    same.stdout_path = (dir / "in").string();
+    same.stdout_append = true;
+    run_result refused = run_mendle_binary(dir, {"-check", "in", "p.hex"}, same);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "standard output: output file is the same as the input file\n");
+}
