@@ -275,11 +275,11 @@ TEST(EndToEnd, CheckListsAndWritesNoImage)
     write_file(dir / "in", big);
     write_file(dir / "p.hex", fix);
     if (fs::exists("/dev/full")) {
-        for (const std::string& image : {big, big_patched}) {
-            write_file(dir / "in", image);
+        // a listing that cannot be written fails, whatever it says
+        for (const char* kind : {"-b8000", "-b7FFF"}) {
             run_options full;
             full.stdout_path = "/dev/full";
-            run_result result = run_mendle_binary(dir, {"-check", "in", "p.hex"}, full);
+            run_result result = run_mendle_binary(dir, {"-check", kind, "in", "p.hex"}, full);
             EXPECT_EQ(result.status, 3);
             EXPECT_EQ(result.err, "Error writing output file.\n");
         }
