@@ -119,11 +119,16 @@ run_workload() {  # name size-argument base
         row "$name" "cat (floor)" "cat in.bin > out.bin" "" no
         row "$name" "dd bs=128K" "dd if=in.bin of=out.bin bs=128K status=none" "" no
         row "$name" "mendle" "$mendle $args in.bin out.bin patch.hex" "" yes
+        # W10: -check of the same patch against the patched image (status
+        # 0), the gaps skipped
+        [ "$name" = w1 ] && row w10 "mendle -check" "$mendle -check $args expected.bin patch.hex" "" no
         [ "$name" = w6 ] || pipe_paths "$name" "$args"
         ;;
     *)
         row "$name" "cat hex image (floor)" "cat patch.hex in.bin" -N no
         row "$name" "mendle" "$mendle $args in.bin out.bin patch.hex" -N yes
+        # W11: -check of W2's dense patch against the patched image
+        [ "$name" = w2 ] && row w11 "mendle -check" "$mendle -check $args expected.bin patch.hex" -N no
         ;;
     esac
     if [ "$name" != w4 ] && [ "$name" != w6 ] && command -v srec_cat >/dev/null; then
