@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "hex/hex_writer.h"
 #include "io/fatal_stop.h"
 #include "io/messages.h"
 
@@ -20,38 +21,13 @@ static void put_text(output_stream& out, const char* text, size_t count)
         stop_run(exit_status::broken_io, "%s", messages::hex_write_failed);
 }
 
-// Each byte's two upper-case hex digits.
-static constexpr auto hex_pairs = [] {
-    std::array<char, 512> pairs{};
-    const char digits[] = "0123456789ABCDEF";
-    for (int value = 0; value < 256; ++value) {
-        pairs[2 * value] = digits[value >> 4];
-        pairs[2 * value + 1] = digits[value & 15];
-    }
-    return pairs;
-}();
-
 static void write_record(record_cutter& cutter, uint16_t address, const unsigned char* data, size_t count,
                          unsigned type = 0)
 {
-    char line[1 + 2 * (4 + 255 + 1) + 1];
-    size_t at = 0;
-    unsigned sum = 0;
-    auto put_pair = [&](unsigned value) {
-        std::memcpy(line + at, &hex_pairs[2 * (value & 0xFF)], 2);
-        at += 2;
-        sum += value;
-    };
-    line[at++] = ':';
-    put_pair(static_cast<unsigned>(count));
-    put_pair(address >> 8);
-    put_pair(address & 0xFF);
-    put_pair(type);
-    for (size_t i = 0; i < count; ++i)
-        put_pair(data[i]);
-    put_pair((0x100 - (sum & 0xFF)) & 0xFF);
-    line[at++] = '\n';
-    put_text(*cutter.out, line, at);
+    std::string line;
+    line.reserve(1 + 2 * (4 + 255 + 1) + 1);
+    append_hex_record(line, address, data, count, type);
+    put_text(*cutter.out, line.data(), line.size());
 }
 
 // The bytes after the last difference go back to the gap.
@@ -67,8 +43,9 @@ static void close_record(record_cutter& cutter)
 
 static void write_extended_address(record_cutter& cutter, uint32_t upper)
 {
-    const unsigned char value[2] = {static_cast<unsigned char>(upper >> 8), static_cast<unsigned char>(upper)};
-    write_record(cutter, 0, value, 2, 4);
+    std::string line;
+    append_upper_word(line, static_cast<uint16_t>(upper));
+    put_text(*cutter.out, line.data(), line.size());
     cutter.upper_written = upper;
 }
 
@@ -166,7 +143,7 @@ void finish_records(record_cutter& cutter)
     if (cutter.open)
         close_record(cutter);
     cutter.carriers.clear();  // no later record: nothing to carry
-    put_text(*cutter.out, ":00000001FF\n", 12);
+    put_text(*cutter.out, end_record_text, sizeof end_record_text - 1);
 }
 
 }  // namespace mendle

@@ -18,24 +18,6 @@ const char diff_usage_text[] =
     " -lnnn:              data bytes per record, 1 to 255 (default 16)\n"
     " --help, --version\n";
 
-bool read_record_length(std::string_view digits, unsigned& length)
-{
-    unsigned value = 0;
-    if (digits.empty())
-        return false;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-        if (value > 255)
-            return false;
-    }
-    if (value == 0)
-        return false;
-    length = value;
-    return true;
-}
-
 bool read_diff_command_line(int argc, const char* const* argv, diff_settings& settings)
 {
     int names = 0;

@@ -18,9 +18,6 @@ struct diff_settings {
 
 extern const char diff_usage_text[];
 
-// The digits after -l: decimal only, 1 to 255.
-bool read_record_length(std::string_view digits, unsigned& length);
-
 // False when the usage text is due: fewer than two names, more than
 // three, or a bad -l.
 bool read_diff_command_line(int argc, const char* const* argv, diff_settings& settings);

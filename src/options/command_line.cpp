@@ -56,6 +56,24 @@ void read_option(std::string_view argument, image_settings& settings)
             settings.sna_layout = false;
 }
 
+bool read_record_length(std::string_view digits, unsigned& length)
+{
+    unsigned value = 0;
+    if (digits.empty())
+        return false;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > 255)
+            return false;
+    }
+    if (value == 0)
+        return false;
+    length = value;
+    return true;
+}
+
 std::string_view first_info_request(int argc, const char* const* argv)
 {
     for (int i = 1; i < argc; ++i) {

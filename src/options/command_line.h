@@ -20,6 +20,9 @@ struct run_settings : image_settings {
 // base_address keeps its value; true when there was one.
 bool read_base_address(std::string_view text, uint16_t& base_address);
 
+// The digits after -l (mendle-diff, mendle-pok): decimal only, 1 to 255.
+bool read_record_length(std::string_view digits, unsigned& length);
+
 // Applies an argument that starts with '-' as one of mendle's options;
 // any other changes nothing.
 void read_option(std::string_view argument, image_settings& settings);

@@ -1,0 +1,42 @@
+#include "hex/hex_writer.h"
+
+#include <array>
+
+namespace mendle {
+
+// Each byte's two upper-case hex digits.
+static constexpr auto hex_pairs = [] {
+    std::array<char, 512> pairs{};
+    const char digits[] = "0123456789ABCDEF";
+    for (int value = 0; value < 256; ++value) {
+        pairs[2 * value] = digits[value >> 4];
+        pairs[2 * value + 1] = digits[value & 15];
+    }
+    return pairs;
+}();
+
+void append_hex_record(std::string& text, uint16_t address, const unsigned char* data, size_t count, unsigned type)
+{
+    unsigned sum = 0;
+    auto put_pair = [&](unsigned value) {
+        text.append(&hex_pairs[2 * (value & 0xFF)], 2);
+        sum += value;
+    };
+    text += ':';
+    put_pair(static_cast<unsigned>(count));
+    put_pair(address >> 8);
+    put_pair(address & 0xFF);
+    put_pair(type);
+    for (size_t i = 0; i < count; ++i)
+        put_pair(data[i]);
+    put_pair((0x100 - (sum & 0xFF)) & 0xFF);
+    text += '\n';
+}
+
+void append_upper_word(std::string& text, uint16_t upper)
+{
+    const unsigned char value[2] = {static_cast<unsigned char>(upper >> 8), static_cast<unsigned char>(upper)};
+    append_hex_record(text, 0, value, 2, 4);
+}
+
+}  // namespace mendle

@@ -1,0 +1,19 @@
+// Intel HEX records as text, for the programs that write patches.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace mendle {
+
+// One record with its checksum and a line feed, appended to text.
+void append_hex_record(std::string& text, uint16_t address, const unsigned char* data, size_t count,
+                       unsigned type = 0);
+
+// The extended linear address record that sets the upper word.
+void append_upper_word(std::string& text, uint16_t upper);
+
+inline constexpr char end_record_text[] = ":00000001FF\n";
+
+}  // namespace mendle
