@@ -1,0 +1,81 @@
+#include "pok/pok_command_line.h"
+
+#include "options/command_line.h"
+
+namespace mendle {
+
+const char pok_usage_text[] =
+    "Syntax: mendle-pok { options } pokfile { hexfile }\n"
+    "\n"
+    "Without -t, lists the trainers of a .POK file on standard output.\n"
+    "With -t, writes to hexfile (standard output when it is missing) the\n"
+    "patch that makes the chosen trainers' pokes, for mendle to apply.\n"
+    "\n"
+    "Options are:\n"
+    " -tN:    choose trainer N (from 1); give several to join them\n"
+    " -tN:V:  and poke V (0 to 255) where it asks a value\n"
+    " -undo:  the patch that puts back each poke's original value\n"
+    " -lnnn:  data bytes per record, 1 to 255 (default 16)\n"
+    " --help, --version\n";
+
+// Decimal digits, at most limit; false for none or more.
+static bool read_decimal(std::string_view digits, unsigned long limit, unsigned long& value)
+{
+    if (digits.empty())
+        return false;
+    value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+        if (value > limit)
+            return false;
+    }
+    return true;
+}
+
+bool read_trainer_choice(std::string_view text, trainer_choice& choice)
+{
+    size_t colon = text.find(':');
+    unsigned long number = 0, value = 0;
+    if (!read_decimal(text.substr(0, colon), 2147483647, number))
+        return false;
+    choice = {number, false, 0};
+    if (colon == std::string_view::npos)
+        return true;
+    if (!read_decimal(text.substr(colon + 1), 255, value))
+        return false;
+    choice.has_value = true;
+    choice.value = static_cast<unsigned>(value);
+    return true;
+}
+
+bool read_pok_command_line(int argc, const char* const* argv, pok_settings& settings)
+{
+    int names = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (!argument.empty() && argument[0] == '-') {
+            char letter = argument.size() >= 2 ? argument[1] : '\0';
+            if (letter == 't' || letter == 'T') {
+                trainer_choice choice;
+                if (!read_trainer_choice(argument.substr(2), choice))
+                    return false;
+                settings.request.chosen.push_back(choice);
+            } else if (letter == 'l' || letter == 'L') {
+                if (!read_record_length(argument.substr(2), settings.request.record_length))
+                    return false;
+            } else if (same_option("-undo", argument)) {
+                settings.request.undo = true;
+            }
+            continue;
+        }
+        const char** slots[] = {&settings.pok_name, &settings.hex_name};
+        if (names == 2)
+            return false;
+        *slots[names++] = argv[i];
+    }
+    return names >= 1;
+}
+
+}  // namespace mendle
