@@ -3,10 +3,12 @@
 // fuse-emulator-utils).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "support/hex_builder.h"
 #include "support/run_binary.h"
+#include "support/tape_builder.h"
 
 using namespace test;
 
@@ -162,5 +164,87 @@ TEST(SnapshotEndToEnd, ReachesEveryBankOfA128KSnapshot)
                                     "print(hex(ih[0x104000]), hex(ih[0x10C123]), hex(ih[0x11FFFF]))\n");
         EXPECT_EQ(std::system((in_dir + "python3 read.py > read.out").c_str()), 0);
         EXPECT_EQ(read_file(dir / "read.out"), "0xb1 0xb3 0xb7\n");
+    }
+}
+
+// mendle-pok through the binaries: trainers into snapshots made by
+// snapconv and read back by snapdump, a tape with -find, a .SNA, -undo
+// giving the original back, and the patches read by srec_cat and intelhex.
+TEST(SnapshotEndToEnd, TrainersBecomePatches)
+{
+    if (!have_tool("snapconv") || !have_tool("snapdump"))
+        GTEST_SKIP() << "snapconv or snapdump is not installed (Debian fuse-emulator-utils)";
+    scratch_dir dir;
+    std::string in_dir = "cd '" + dir.path.string() + "' && ";
+    const std::string pok_binary = MENDLE_POK_BINARY, mendle_binary = MENDLE_BINARY;
+    // trainer 1 pokes where the machine sees it, 2 into bank 3, 3 gives originals
+    const std::string bank5 = bank_bytes(5);
+    const std::string pok = "NInfinite lives\nM 8 16384 201 0\nZ 8 49153 0 0\nNBank three\nZ 3 49159 66 0\n"
+                            "NWith originals\nM 8 16400 1 " + std::to_string(static_cast<unsigned char>(bank5[16])) +
+                            "\nZ 8 16401 2 " + std::to_string(static_cast<unsigned char>(bank5[17])) + "\nY\n";
+    write_file(dir / "game.pok", pok);
+    run_options listing;
+    listing.binary = MENDLE_POK_BINARY;
+    run_result listed = run_mendle_binary(dir, {"game.pok", "untouched.hex"}, listing);
+    EXPECT_EQ(listed.out, "1 Infinite lives\n2 Bank three\n3 With originals\n");
+    EXPECT_FALSE(fs::exists(dir / "untouched.hex"));
+    run_result same = run_mendle_binary(dir, {"-t1", "game.pok", "game.pok"}, listing);
+    EXPECT_EQ(same.err, "game.pok: output file is the same as the POK file\n");
+    EXPECT_EQ(read_file(dir / "game.pok"), pok);
+
+    for (bool large : {false, true}) {
+        SCOPED_TRACE(large ? "128K" : "48K");
+        write_file(dir / "game.sna", sna_image(large, 0));
+        ASSERT_EQ(std::system((in_dir + "snapconv game.sna game.z80 2>/dev/null").c_str()), 0);
+        std::string trainers = large ? "-t1 -t2" : "-t1";
+        ASSERT_EQ(std::system((in_dir + "'" + pok_binary + "' " + trainers + " game.pok | '" + mendle_binary +
+                               "' -z80 game.z80 cheat.z80").c_str()), 0);
+        fs::remove_all(dir / "dump");
+        fs::create_directories(dir / "dump");
+        ASSERT_EQ(std::system((in_dir + "cd dump && snapdump -m ../cheat.z80 > listing 2>&1").c_str()), 0);
+        std::string new5 = read_file(dir / "dump/cheat_ram_page_5.bin"), new0 = read_file(dir / "dump/cheat_ram_page_0.bin");
+        EXPECT_EQ(static_cast<unsigned char>(new5[0]), 201);
+        EXPECT_EQ(static_cast<unsigned char>(new0[1]), 0);
+        if (large) {
+            EXPECT_EQ(read_file(dir / "dump/cheat_ram_page_3.bin")[7], 66);
+        }
+        // the same trainer on the .SNA itself
+        ASSERT_EQ(std::system((in_dir + "'" + pok_binary + "' -t1 game.pok | '" + mendle_binary +
+                               "' -sna game.sna cheat.sna").c_str()), 0);
+        std::string sna = read_file(dir / "cheat.sna");
+        EXPECT_EQ(static_cast<unsigned char>(sna[27]), 201);
+        // -undo of a trainer with originals gives the file back
+        ASSERT_EQ(std::system((in_dir + "'" + pok_binary + "' -t3 game.pok | '" + mendle_binary +
+                               "' -z80 game.z80 poked.z80 && '" + pok_binary + "' -t3 -undo game.pok undo.hex && '" +
+                               mendle_binary + "' -z80 poked.z80 back.z80 undo.hex && cmp -s back.z80 game.z80 && "
+                               "! cmp -s poked.z80 game.z80").c_str()), 0);
+        // -check with the originals: the snapshot the trainer was made for
+        // carries them, the poked one differs at each poke
+        run_result made_for = run_mendle_binary(dir, {"-check", "-z80", "game.z80", "undo.hex"});
+        EXPECT_EQ(made_for.status, 0);
+        EXPECT_EQ(made_for.out, "");
+        run_result poked = run_mendle_binary(dir, {"-check", "-z80", "poked.z80", "undo.hex"});
+        EXPECT_EQ(poked.status, 4);
+        EXPECT_EQ(std::count(poked.out.begin(), poked.out.end(), '\n'), 2);
+    }
+    // a poke without a bank through a tape, at the address its header gives
+    const std::string tape = tape_header(3, "code", 8, 0x8000) + tape_block(0xFF, counting(8));
+    write_file(dir / "game.tap", tape);
+    write_file(dir / "tape.pok", "NTape\nZ 8 32770 99 0\n");
+    ASSERT_EQ(std::system((in_dir + "'" + pok_binary + "' -t1 tape.pok | '" + mendle_binary +
+                           "' -tap -find game.tap cheat.tap 2>/dev/null").c_str()), 0);
+    bytes code = counting(8);
+    code[2] = 99;
+    EXPECT_EQ(read_file(dir / "cheat.tap"), tape_header(3, "code", 8, 0x8000) + tape_block(0xFF, code));
+    // other readers take the patches
+    ASSERT_EQ(std::system((in_dir + "'" + pok_binary + "' -t1 -t2 game.pok both.hex").c_str()), 0);
+    if (have_tool("srec_cat")) {
+        EXPECT_EQ(std::system((in_dir + "srec_cat both.hex -intel -o /dev/null -intel 2> err && [ ! -s err ]").c_str()), 0);
+    }
+    if (std::system("python3 -c 'import intelhex' 2>/dev/null") == 0) {
+        write_file(dir / "read.py", "import intelhex\nih = intelhex.IntelHex('both.hex')\n"
+                                    "print(ih[16384], ih[49153], ih[0x10C007])\n");
+        EXPECT_EQ(std::system((in_dir + "python3 read.py > read.out").c_str()), 0);
+        EXPECT_EQ(read_file(dir / "read.out"), "201 0 66\n");
     }
 }
