@@ -175,6 +175,28 @@ if command -v snapconv >/dev/null; then
     z80_row mendle "$mendle -z80 in.z80 out.bin patch.hex" -N
     z80_row "snapconv, -sna, snapconv" \
         "snapconv in.z80 route.sna && $mendle -sna route.sna route2.sna patch.hex && snapconv route2.sna out.z80 && mv out.z80 out.bin" ""
+    # W12: the same as a .SZX file, beside snapconv rewriting it whole
+    snapconv in.sna in.szx 2>/dev/null
+    szx_row() {  # tool command shell-mode
+        rm -f out.szx out.sna
+        eval "$2" >/dev/null 2>&1 || true
+        local verdict=-
+        if [ "$1" = mendle ]; then
+            verdict=WRONG
+            snapconv out.szx out.sna 2>/dev/null && cmp -s out.sna expected.sna && verdict=ok
+            [ $verdict = ok ] || failures=$((failures + 1))
+        fi
+        local seconds kib ratio
+        seconds=$(median_seconds "$2" "$3")
+        kib=$(peak_kib "$2")
+        ratio=$(awk -v t="$seconds" -v f="$floor_time" 'BEGIN {printf "%.2f", t / f}')
+        rows+=("| w12 | $1 | $seconds | $kib | $ratio | $verdict |")
+        printf '%-8s %-22s %10ss %8s KiB  x%-6s %s\n' w12 "$1" "$seconds" "$kib" "$ratio" "$verdict" >&2
+    }
+    floor_time=$(median_seconds "cat patch.hex in.szx" -N)
+    rows+=("| w12 | cat hex image (floor) | $floor_time | - | 1.00 | - |")
+    szx_row mendle "$mendle -szx in.szx out.szx patch.hex" -N
+    szx_row "snapconv in.szx out.szx" "snapconv in.szx out.szx" -N
     cd "$root"
 else
     echo "W7 left out: snapconv is not installed (Debian fuse-emulator-utils)" >&2

@@ -32,6 +32,7 @@ const std::string newer_options =
     " -tzx:      File being patched is a Spectrum .TZX tapefile\n"
     " -z80:      File being patched is a Spectrum .Z80 snapshot, patched\n"
     "            at the addresses of its RAM (from 4000h)\n"
+    " -szx:      File being patched is a Spectrum .SZX snapshot\n"
     " -find:     Patch the tape block that the first record loads into,\n"
     "            at the addresses its header gives\n"
     " -check:    List the bytes the patch would change (address, image,\n"

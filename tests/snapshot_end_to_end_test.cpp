@@ -248,3 +248,63 @@ TEST(SnapshotEndToEnd, TrainersBecomePatches)
         EXPECT_EQ(read_file(dir / "read.out"), "201 0 66\n");
     }
 }
+
+// .SZX files written by snapconv (compressed by default, raw with -n),
+// patched in shown and bank-space pages and read back by snapdump; every
+// other chunk kept byte for byte; a page changed and changed back comes
+// back as snapconv wrote it.
+TEST(SnapshotEndToEnd, PatchesSzxMadeBySnapconv)
+{
+    if (!have_tool("snapconv") || !have_tool("snapdump"))
+        GTEST_SKIP() << "snapconv or snapdump is not installed (Debian fuse-emulator-utils)";
+    if (run_mendle_binary(scratch_dir{}, {"-szx", "/nonexistent"}).err == "This build has no .SZX support\n")
+        GTEST_SKIP() << "built without zlib";
+    scratch_dir dir;
+    std::string in_dir = "cd '" + dir.path.string() + "' && ";
+    for (bool large : {false, true}) {
+        for (const char* convert : {"", "-n"}) {
+            SCOPED_TRACE(std::string(large ? "128K " : "48K ") + convert);
+            std::string sna = sna_image(large, 0);
+            if (large) {  // bank 7 does not compress: a default file holds it raw
+                std::string noise(16384, '\0');
+                uint32_t state = 12345;
+                for (char& byte : noise) {
+                    state ^= state << 13;
+                    state ^= state >> 17;
+                    state ^= state << 5;
+                    byte = static_cast<char>(state >> 24);
+                }
+                sna.replace(sna.size() - 16384, 16384, noise);
+            }
+            write_file(dir / "in.sna", sna);
+            ASSERT_EQ(std::system((in_dir + "snapconv " + convert + " in.sna in.szx 2>/dev/null").c_str()), 0);
+            std::string hex = hex_record(0x4000, {0xA5}) + hex_record(0xC000, {0xC0});
+            if (large) {
+                hex += ":020000040011E9\n" + hex_record(0xC001, {0xB7});
+            }
+            hex += end_record();
+            write_file(dir / "p.hex", hex);
+            run_result result = run_mendle_binary(dir, {"-szx", "in.szx", "out.szx", "p.hex"});
+            ASSERT_EQ(result.status, 0) << result.err;
+            fs::remove_all(dir / "dump");
+            fs::create_directories(dir / "dump");
+            ASSERT_EQ(std::system((in_dir + "cd dump && snapdump -m ../out.szx > listing 2>&1").c_str()), 0);
+            std::string bank5 = sna.substr(27, 16384), bank0 = sna.substr(27 + 32768, 16384);
+            bank5[0] = static_cast<char>(0xA5);
+            bank0[0] = static_cast<char>(0xC0);
+            EXPECT_TRUE(read_file(dir / "dump/out_ram_page_5.bin") == bank5);
+            EXPECT_TRUE(read_file(dir / "dump/out_ram_page_0.bin") == bank0);
+            EXPECT_TRUE(read_file(dir / "dump/out_ram_page_2.bin") == sna.substr(27 + 16384, 16384));
+            if (large) {
+                std::string bank7 = sna.substr(sna.size() - 16384);
+                bank7[1] = static_cast<char>(0xB7);
+                EXPECT_TRUE(read_file(dir / "dump/out_ram_page_7.bin") == bank7);
+            }
+            // a second run puts the old bytes back: the file snapconv wrote
+            run_result made = run_diff(dir, {"-szx", "out.szx", "in.szx", "back.hex"});
+            ASSERT_EQ(made.status, 0) << made.err;
+            ASSERT_EQ(run_mendle_binary(dir, {"-szx", "out.szx", "back.szx", "back.hex"}).status, 0);
+            EXPECT_TRUE(read_file(dir / "back.szx") == read_file(dir / "in.szx"));
+        }
+    }
+}

@@ -13,7 +13,7 @@ const char diff_usage_text[] =
     " -tap, -tzx:         a Spectrum tape; the code block after the first\n"
     "                     Bytes header\n"
     " -find:              with a tape, the block the first difference is in\n"
-    " -z80:               a Spectrum .Z80 snapshot\n"
+    " -z80, -szx:         a Spectrum .Z80 or .SZX snapshot\n"
     "and:\n"
     " -lnnn:              data bytes per record, 1 to 255 (default 16)\n"
     " --help, --version\n";

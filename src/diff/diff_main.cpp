@@ -7,6 +7,7 @@
 #include "io/fatal_stop.h"
 #include "io/files.h"
 #include "io/messages.h"
+#include "kinds/image_kinds.h"
 
 namespace mendle {
 
@@ -18,6 +19,10 @@ static int run_mendle_diff(int argc, const char* const* argv)
     diff_settings settings;
     if (!read_diff_command_line(argc, argv, settings)) {
         write_message("%s", diff_usage_text);
+        return status_code(exit_status::refused);
+    }
+    if (!kind_supported(settings.image.kind)) {
+        write_message("This build has no .SZX support\n");
         return status_code(exit_status::refused);
     }
     // each opens only when the one before it did: the hex file is not

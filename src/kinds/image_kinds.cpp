@@ -1,6 +1,7 @@
 #include "kinds/image_kinds.h"
 
 #include "io/fatal_stop.h"
+#include "snapshot/szx_zlib.h"
 
 namespace mendle {
 
@@ -11,6 +12,7 @@ static const image_kind_row* const kind_rows[] = {
     &tzx_kind_row,
     &z80_kind_row,
     &sna_kind_row,
+    &szx_kind_row,
 };
 
 const image_kind_row& kind_row(image_kind kind)
@@ -23,6 +25,11 @@ const image_kind_row& row_for(const image_settings& settings)
     if (settings.kind == image_kind::plain && settings.sna_layout)
         return sna_kind_row;
     return kind_row(settings.kind);
+}
+
+bool kind_supported(image_kind kind)
+{
+    return kind != image_kind::szx || zlib_available();
 }
 
 static char fold_case(char c)

@@ -15,7 +15,7 @@
 
 namespace mendle {
 
-enum class image_kind { plain, tap, tzx, z80, sna };
+enum class image_kind { plain, tap, tzx, z80, sna, szx };
 
 // What the options say about the image.
 struct image_settings {
@@ -58,6 +58,11 @@ const image_kind_row* kind_for_option(std::string_view argument);
 bool same_option(std::string_view word, std::string_view argument);
 
 // Each kind's row, defined beside its walks.
-extern const image_kind_row plain_kind_row, tap_kind_row, tzx_kind_row, z80_kind_row, sna_kind_row;
+extern const image_kind_row plain_kind_row, tap_kind_row, tzx_kind_row, z80_kind_row, sna_kind_row, szx_kind_row;
+
+// False for a kind this build cannot read: .SZX without zlib. The
+// program stops with "This build has no .SZX support" before opening
+// anything.
+bool kind_supported(image_kind kind);
 
 }  // namespace mendle

@@ -29,6 +29,7 @@ static const char newer_options_text[] =
     " -tzx:      File being patched is a Spectrum .TZX tapefile\n"
     " -z80:      File being patched is a Spectrum .Z80 snapshot, patched\n"
     "            at the addresses of its RAM (from 4000h)\n"
+    " -szx:      File being patched is a Spectrum .SZX snapshot\n"
     " -find:     Patch the tape block that the first record loads into,\n"
     "            at the addresses its header gives\n"
     " -check:    List the bytes the patch would change (address, image,\n"
@@ -113,6 +114,10 @@ int run_mendle(int argc, const char* const* argv)
         return status_code(stop.status);
     }
 
+    if (!kind_supported(settings.kind)) {
+        write_message("This build has no .SZX support\n");
+        return status_code(exit_status::refused);
+    }
     program_files files;
     if (!open_program_input(files, settings.input_name, "input") ||
         !open_program_input(files, settings.hex_name, "hex") || !open_program_output(files, settings.output_name))

@@ -1,0 +1,30 @@
+// .SZX snapshots: read whole, the merge over the RAM the paging shows and
+// the bank space, every chunk kept and only changed pages compressed again.
+#include "io/fatal_stop.h"
+#include "io/messages.h"
+#include "kinds/image_kinds.h"
+#include "patch/snapshot_merge.h"
+#include "snapshot/szx_snapshot.h"
+
+namespace mendle {
+
+static std::string patch_szx(const std::string& file, hex_reader& reader, byte_listing* listing)
+{
+    szx_snapshot snapshot = read_szx(file);
+    snapshot_ram ram = szx_ram(snapshot);
+    patch_snapshot_ram(reader, ram, listing);
+    return write_szx(snapshot, file, ram);
+}
+
+static void diff_szx(const std::string& original_file, const std::string& modified_file, image_pair& pair)
+{
+    szx_snapshot original = read_szx(original_file);
+    szx_snapshot modified = read_szx(modified_file);
+    if (!same_szx_outside_ram(original, original_file, modified, modified_file))
+        stop_run(exit_status::refused, "%s", messages::unreachable_snapshot);
+    diff_snapshot_ram(pair, szx_ram(original), szx_ram(modified));
+}
+
+const image_kind_row szx_kind_row = {image_kind::szx, "-szx", nullptr, nullptr, szx_largest_file, patch_szx, diff_szx};
+
+}  // namespace mendle

@@ -1,0 +1,58 @@
+// .SZX snapshots over a byte buffer: the header, the chunks in order, the
+// RAM pages (RAMP chunks, zlib-compressed or raw) and the paging (SPCR).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "snapshot/snapshot_ram.h"
+
+namespace mendle {
+
+inline constexpr size_t szx_largest_file = size_t{16} << 20;
+inline constexpr size_t szx_header_size = 8;
+inline constexpr size_t szx_chunk_head_size = 8;  // ID, then the size of the data after it
+
+struct szx_chunk {
+    size_t at;    // its head in the file
+    uint32_t size;
+    bool ramp;
+};
+
+struct szx_page {
+    size_t chunk;      // index into chunks
+    unsigned number;
+    uint16_t flags;    // bit 0: compressed
+    std::string bytes; // inflated
+};
+
+struct szx_snapshot {
+    std::vector<szx_chunk> chunks;
+    std::vector<szx_page> pages;  // in file order
+    bool any_compressed = false;  // changed pages stay raw when no page was compressed
+    bool large = false;           // a 128K-class machine: pages 0-7
+    bool only_16k = false;
+    std::vector<int> shown;       // the banks seen at 0x4000, 0x8000 and 0xC000
+};
+
+// Reads the layout of file, or stops the run on a fault: the header, the
+// walk of the chunks, the paging, then each page in file order.
+szx_snapshot read_szx(const std::string& file);
+
+// The banks the file holds and the paging's view of them; pages that are
+// not the machine's RAM are not among them.
+snapshot_ram szx_ram(const szx_snapshot& snapshot);
+
+// The file with every chunk as it was but the pages that changed,
+// compressed again (checked by inflating them) or stored raw.
+std::string write_szx(const szx_snapshot& snapshot, const std::string& file, const snapshot_ram& ram);
+
+// The same header, the same chunks in the same order, equal but for the
+// pages of RAM, and those in the same places; pages that are not RAM
+// equal once inflated.
+bool same_szx_outside_ram(const szx_snapshot& a, const std::string& a_file, const szx_snapshot& b,
+                          const std::string& b_file);
+
+}  // namespace mendle
