@@ -24,10 +24,8 @@ static void put_text(output_stream& out, const char* text, size_t count)
 static void write_record(record_cutter& cutter, uint16_t address, const unsigned char* data, size_t count,
                          unsigned type = 0)
 {
-    std::string line;
-    line.reserve(1 + 2 * (4 + 255 + 1) + 1);
-    append_hex_record(line, address, data, count, type);
-    put_text(*cutter.out, line.data(), line.size());
+    char line[hex_record_room];
+    put_text(*cutter.out, line, format_hex_record(line, address, data, count, type));
 }
 
 // The bytes after the last difference go back to the gap.

@@ -7,7 +7,14 @@
 
 namespace mendle {
 
-// One record with its checksum and a line feed, appended to text.
+// Room for the longest record's line.
+inline constexpr size_t hex_record_room = 1 + 2 * (4 + 255 + 1) + 1;
+
+// One record with its checksum and a line feed, in line (hex_record_room
+// bytes); returns its length.
+size_t format_hex_record(char* line, uint16_t address, const unsigned char* data, size_t count, unsigned type = 0);
+
+// The same, appended to text.
 void append_hex_record(std::string& text, uint16_t address, const unsigned char* data, size_t count,
                        unsigned type = 0);
 
