@@ -15,7 +15,7 @@ quick=${MENDLE_BENCH_QUICK:-0}
 if [ "$quick" = 1 ]; then
     size=${MENDLE_BENCH_SIZE:-16777216}; runs=${MENDLE_BENCH_RUNS:-3}; scaling_sizes="1048576 16777216"
 else
-    size=${MENDLE_BENCH_SIZE:-1073741824}; runs=${MENDLE_BENCH_RUNS:-10}; scaling_sizes="16777216 268435456 1073741824"
+    size=${MENDLE_BENCH_SIZE:-1073741824}; runs=${MENDLE_BENCH_RUNS:-10}; scaling_sizes="1048576 16777216 268435456 1073741824"
 fi
 
 if ! command -v srec_cat >/dev/null || ! command -v hyperfine >/dev/null || [ ! -x /usr/bin/time ]; then
