@@ -21,10 +21,8 @@ static int run_mendle_diff(int argc, const char* const* argv)
         write_message("%s", diff_usage_text);
         return status_code(exit_status::refused);
     }
-    if (!kind_supported(settings.image.kind)) {
-        write_message("This build has no .SZX support\n");
+    if (!kind_supported(settings.image.kind))
         return status_code(exit_status::refused);
-    }
     // each opens only when the one before it did: the hex file is not
     // created when an image fails to open
     program_files files;

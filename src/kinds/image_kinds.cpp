@@ -29,7 +29,10 @@ const image_kind_row& row_for(const image_settings& settings)
 
 bool kind_supported(image_kind kind)
 {
-    return kind != image_kind::szx || zlib_available();
+    if (kind != image_kind::szx || zlib_available())
+        return true;
+    write_message("This build has no .SZX support\n");
+    return false;
 }
 
 static char fold_case(char c)

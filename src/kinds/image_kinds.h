@@ -60,9 +60,9 @@ bool same_option(std::string_view word, std::string_view argument);
 // Each kind's row, defined beside its walks.
 extern const image_kind_row plain_kind_row, tap_kind_row, tzx_kind_row, z80_kind_row, sna_kind_row, szx_kind_row;
 
-// False for a kind this build cannot read: .SZX without zlib. The
-// program stops with "This build has no .SZX support" before opening
-// anything.
+// False, once "This build has no .SZX support" is out, for a kind this
+// build cannot read (.SZX without zlib): the program stops before it
+// opens anything.
 bool kind_supported(image_kind kind);
 
 }  // namespace mendle

@@ -114,10 +114,8 @@ int run_mendle(int argc, const char* const* argv)
         return status_code(stop.status);
     }
 
-    if (!kind_supported(settings.kind)) {
-        write_message("This build has no .SZX support\n");
+    if (!kind_supported(settings.kind))
         return status_code(exit_status::refused);
-    }
     program_files files;
     if (!open_program_input(files, settings.input_name, "input") ||
         !open_program_input(files, settings.hex_name, "hex") || !open_program_output(files, settings.output_name))
