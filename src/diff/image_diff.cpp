@@ -41,7 +41,7 @@ int make_patch(const image_settings& settings, unsigned record_length, input_str
     } catch (const fatal_stop& stop) {
         return status_code(stop.status);
     }
-    return 0;
+    return status_code(exit_status::success);
 }
 
 }  // namespace mendle

@@ -10,17 +10,17 @@
 
 namespace mendle {
 
-// Writes text to a stream already open, then closes it; false once the
-// message is out.
-static bool write_and_close(program_files& files, const std::string& text, const char* failure)
+// Writes text to the output already open, then closes it; a failure is
+// status 3 once the message is out.
+static int write_and_close(program_files& files, const std::string& text, const char* failure)
 {
     fd_sink sink(files.output.get());
     bool written = sink.take({reinterpret_cast<const unsigned char*>(text.data()), text.size()});
     bool closed = files.output.close_now();
     if (written && closed)
-        return true;
+        return status_code(exit_status::success);
     write_message("%s", failure);
-    return false;
+    return status_code(exit_status::broken_io);
 }
 
 static int run_trainers(const pok_settings& settings, program_files& files)
@@ -35,12 +35,12 @@ static int run_trainers(const pok_settings& settings, program_files& files)
         stop_run(exit_status::refused, "%s: line %ld: %s\n", settings.pok_name, file.fault_line, file.fault);
     if (settings.request.chosen.empty()) {
         files.output.reset(STDOUT_FILENO);
-        return write_and_close(files, trainer_listing(file), messages::write_failed) ? 0 : 3;
+        return write_and_close(files, trainer_listing(file), messages::write_failed);
     }
     std::string patch = trainer_patch(file, settings.request, settings.pok_name);
     if (!open_program_output(files, settings.hex_name))
         return status_code(exit_status::refused);
-    return write_and_close(files, patch, messages::hex_write_failed) ? 0 : 3;
+    return write_and_close(files, patch, messages::hex_write_failed);
 }
 
 static int run_mendle_pok(int argc, const char* const* argv)

@@ -80,7 +80,7 @@ static int run_to(const run_settings& settings, input_stream& input, input_strea
         return status_code(stop.status);
     }
     end_in_place(writer);
-    return listing && listing->any ? status_code(exit_status::differs) : 0;
+    return status_code(listing && listing->any ? exit_status::differs : exit_status::success);
 }
 
 int run_patch(const run_settings& settings, input_stream& input, input_stream& hex,
