@@ -10,6 +10,7 @@
 
 #include "support/hex_builder.h"
 #include "support/tape_builder.h"
+#include "support/szx_builder.h"
 #include "support/tzx_builder.h"
 #include "support/z80_builder.h"
 
@@ -31,8 +32,8 @@ static std::string hex_seed(unsigned base, bool tape, const std::string& image, 
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: make_seed_corpus hex-folder tape-folder tzx-folder z80-folder\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: make_seed_corpus hex-folder tape-folder tzx-folder z80-folder [szx-folder]\n");
         return 1;
     }
     fs::path hex_folder = argv[1], tape_folder = argv[2], tzx_folder = argv[3], z80_folder = argv[4];
@@ -111,5 +112,25 @@ int main(int argc, char** argv)
         for (unsigned patch = 0; patch < 5; ++patch)
             write_seed(z80_folder, name + "-" + std::to_string(patch),
                        std::string(1, static_cast<char>(patch * 2 + 1)) + snapshot);
+
+    // .SZX: the machine byte and the patch's choice, then the chunks after
+    // the header the target writes; pages compressed, so that the fuzzer
+    // starts from streams that inflate
+    if (argc == 6) {
+        fs::path szx_folder = argv[5];
+        fs::create_directories(szx_folder);
+        std::string pages48 = szx_ramp(5, half, true) + szx_ramp(2, page_bytes(2), false) + szx_ramp(0, half, true);
+        std::string pages128 = szx_spcr(3);
+        for (unsigned page = 0; page < 8; ++page)
+            pages128 += szx_ramp(page, page % 2 ? half : page_bytes(page), page % 2 == 1);
+        const std::vector<std::pair<std::string, std::string>> files = {
+            {"48k", std::string{1, 1} + szx_chunk("CRTR", "seed") + pages48},
+            {"16k", std::string{0, 1} + szx_ramp(5, half, true)},
+            {"128k", std::string{2, 1} + pages128},
+            {"128k-end-only", std::string{2, 0} + pages128},
+        };
+        for (const auto& [name, seed] : files)
+            write_seed(szx_folder, name, seed);
+    }
     return 0;
 }
