@@ -49,7 +49,8 @@ const patch patches[] = {
 std::string ram_of(const std::string& file)
 {
     try {
-        return mendle::z80_ram(mendle::read_z80(file)).visible;
+        mendle::z80_snapshot snapshot = mendle::read_z80(file);
+        return mendle::z80_ram(snapshot).visible;
     } catch (const mendle::fatal_stop&) {
         std::abort();  // mendle wrote a snapshot it cannot read
     }

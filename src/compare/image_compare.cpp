@@ -165,14 +165,8 @@ void diff_snapshot_ram(image_pair& pair, const snapshot_ram& original, const sna
             skip_bytes(pair.cutter, bank_size);
             continue;
         }
-        input_stream original_in, modified_in;
-        attach_input_bytes(original_in, original.banks[bank].data(), bank_size);
-        attach_input_bytes(modified_in, modified.banks[bank].data(), bank_size);
-        pair.original = &original_in;
-        pair.modified = &modified_in;
-        feed_reachable(pair, bank_size, feed_rules{});
+        diff_memory(pair, original.banks[bank], modified.banks[bank], 0);  // the bank space starts at 0
     }
-    pair.original = pair.modified = nullptr;
 }
 
 }  // namespace mendle

@@ -27,4 +27,15 @@ size_t read_hex_run(hex_text& text, unsigned char* bytes, size_t count);
 // of the text included, is a fatal stop.
 uint8_t read_hex_byte(hex_text& text);
 
+// count bytes, whole digit pairs at once where they stand in the buffer
+// and one at a time through the text rules where they do not.
+inline void read_hex_bytes(hex_text& text, unsigned char* bytes, size_t count)
+{
+    for (size_t done = 0; done < count;) {
+        done += read_hex_run(text, bytes + done, count - done);
+        if (done < count)
+            bytes[done++] = read_hex_byte(text);
+    }
+}
+
 }  // namespace mendle

@@ -29,8 +29,7 @@ record_header read_record_header(hex_reader& reader)
     }
     next_record_mark(reader);
     unsigned char bytes[4];  // length, address high and low, type
-    for (size_t done = read_hex_run(reader.text, bytes, 4); done < 4; ++done)
-        bytes[done] = read_hex_byte(reader.text);
+    read_hex_bytes(reader.text, bytes, 4);
     record_header header;
     header.length = bytes[0];
     header.address = static_cast<uint16_t>(bytes[1] * 256 + bytes[2]);

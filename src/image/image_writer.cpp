@@ -46,16 +46,22 @@ bool write_held(image_writer& writer)
     return flush_output(*writer.out) && put_output(*writer.out, held);
 }
 
-void hold_input(image_writer& writer, size_t count)
+// Adds count bytes at at to what is held: they follow it, or what is held
+// goes out first.
+static void extend_held(image_writer& writer, const unsigned char* at, size_t count)
 {
-    input_stream& in = *writer.input;
-    const unsigned char* at = buffered_input(in).data();
     if (writer.held_count > 0 && writer.held + writer.held_count != at)
         flush_held(writer);
     if (writer.held_count == 0)
         writer.held = at;
     writer.held_count += count;
-    writer.written += count;
+}
+
+void hold_input(image_writer& writer, size_t count)
+{
+    input_stream& in = *writer.input;
+    const unsigned char* at = buffered_input(in).data();
+    extend_held(writer, at, count);
     consume_input(in, count);
     if (!writer.tracks_checksum || !track_bytes(writer.tracker, at, count))
         return;
@@ -68,12 +74,7 @@ void hold_input(image_writer& writer, size_t count)
     }
     unsigned char* checksum = writable_input(in) - 1;
     *checksum = writer.tracker.sum;
-    if (writer.held_count > 0 && writer.held + writer.held_count != checksum)
-        flush_held(writer);
-    if (writer.held_count == 0)
-        writer.held = checksum;
-    writer.held_count += 1;
-    writer.written += 1;
+    extend_held(writer, checksum, 1);
 }
 
 void put_bytes(image_writer& writer, byte_span bytes)
@@ -81,7 +82,6 @@ void put_bytes(image_writer& writer, byte_span bytes)
     flush_held(writer);
     if (!put_output(*writer.out, bytes))
         stop_on_write_error();
-    writer.written += bytes.size();
 }
 
 void put_image_bytes(image_writer& writer, byte_span bytes)
@@ -220,25 +220,19 @@ void copy_rest_of_image(image_writer& writer)
     // copy as far as it goes, then plain copying in whole buffers. What is
     // left when the input ends here waits for the close; a file known to
     // hold more goes to the kernel without a read first.
-    byte_span bytes = buffered_input(in);
-    put_bytes(writer, bytes);
-    consume_input(in, bytes.size());
-    long long left = file_input_left(in);
-    if (left == 0)
-        return;
-    if (left < 0) {
-        bytes = input_bytes(in);
-        if (bytes.empty())
-            return;
+    auto put_buffered = [&](byte_span bytes) {
         put_bytes(writer, bytes);
         consume_input(in, bytes.size());
-    }
+        return !bytes.empty();
+    };
+    put_buffered(buffered_input(in));
+    long long left = file_input_left(in);
+    if (left == 0 || (left < 0 && !put_buffered(input_bytes(in))))
+        return;
     if (!flush_output(*writer.out))
         stop_on_write_error();
     move_in_kernel(input_descriptor(in), output_descriptor(*writer.out));
-    while (!(bytes = input_bytes(in)).empty()) {
-        put_bytes(writer, bytes);
-        consume_input(in, bytes.size());
+    while (put_buffered(input_bytes(in))) {
     }
 }
 

@@ -21,7 +21,6 @@ struct image_writer {
     // image byte is needed stops the run with this, status 3. Otherwise
     // the image is extended with zeros.
     const char* early_end_message = nullptr;
-    uint64_t written = 0;  // bytes put so far
     // Patching in place: input bytes taken as image bytes, records
     // written over them included, are held where they lie in the input's
     // buffer and written from there, without a copy, before anything else
@@ -62,7 +61,6 @@ inline void put_byte(image_writer& writer, unsigned value)
     flush_held(writer);
     if (!put_output_byte(*writer.out, static_cast<unsigned char>(value)))
         stop_on_write_error();
-    ++writer.written;
 }
 
 // Untracked bulk write, as put_byte for each byte.

@@ -24,30 +24,18 @@ stream_buffer allocate_stream_buffer(size_t size)
 
 void attach_input(input_stream& in, int fd, const char* read_error_message)
 {
+    in = input_stream{};
     in.fd = fd;
-    in.source = nullptr;
-    in.source_left = 0;
     in.buffer = allocate_stream_buffer(stream_buffer_size);
     in.next = in.end = in.buffer.get();
-    in.ended = false;
     in.read_error_message = read_error_message;
-    in.before_refill = nullptr;
-    in.put_back.clear();
-    in.put_back_at = 0;
 }
 
 void attach_input_bytes(input_stream& in, const void* bytes, size_t count)
 {
-    in.fd = -1;
-    in.source = nullptr;
-    in.source_left = 0;
-    in.buffer.reset();
+    in = input_stream{};
     in.next = static_cast<const unsigned char*>(bytes);
     in.end = in.next + count;
-    in.ended = false;
-    in.before_refill = nullptr;
-    in.put_back.clear();
-    in.put_back_at = 0;
 }
 
 void attach_input_chunks(input_stream& in, const void* bytes, size_t count, size_t chunk)
@@ -172,6 +160,10 @@ uint64_t skip_input(input_stream& in, uint64_t count)
 
 void read_rest_of_input(input_stream& in, std::string& bytes, size_t limit)
 {
+    // a file of known size is taken without growing the string as it goes
+    if (long long left = file_input_left(in); left > 0)
+        bytes.reserve(bytes.size() + buffered_input(in).size() +
+                      std::min<size_t>(static_cast<size_t>(left), limit) + 1);
     while (bytes.size() <= limit) {
         byte_span span = input_bytes(in);
         if (span.empty())

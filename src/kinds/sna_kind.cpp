@@ -38,25 +38,6 @@ static void patch_sna(const image_settings& settings, hex_reader& reader, image_
     put_bytes(writer, {reinterpret_cast<const unsigned char*>(out.data()), out.size()});
 }
 
-// Where the modified file holds the two copies of a bank shown twice
-// differently and a patch would change them, mendle would make them one.
-static void check_copies(const image_pair& pair, const std::string& original, const std::string& modified)
-{
-    const snapshot_ram ram = sna_ram(original);
-    int paged = ram.shown[2];
-    if (paged != 5 && paged != 2)
-        return;
-    size_t first = sna_header_size + (paged == 5 ? 0 : bank_size), second = sna_header_size + 2 * bank_size;
-    for (size_t i = 0; i < bank_size; ++i) {
-        bool changed = modified[first + i] != original[first + i] || modified[second + i] != original[second + i];
-        if (changed && modified[first + i] != modified[second + i]) {
-            image_pair at = pair;
-            at.modified_offset = first + i;
-            stop_unreachable(at);
-        }
-    }
-}
-
 static void diff_sna(const image_settings&, image_pair& pair, image_writer&)
 {
     std::string original;
@@ -68,7 +49,10 @@ static void diff_sna(const image_settings&, image_pair& pair, image_writer&)
     read_rest_of_input(*pair.modified, modified, sna_128k_long_size);
     if (!same_sna_outside_ram(original, modified))
         stop_run(exit_status::refused, "%s", messages::unreachable_snapshot);
-    check_copies(pair, original, modified);
+    if (size_t at = copies_made_one(original, modified); at != std::string::npos) {
+        pair.modified_offset = at;
+        stop_unreachable(pair);
+    }
     diff_snapshot_ram(pair, sna_ram(original), sna_ram(modified));
 }
 

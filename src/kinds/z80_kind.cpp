@@ -11,7 +11,7 @@ namespace mendle {
 static std::string patch_z80(const std::string& file, hex_reader& reader, byte_listing* listing)
 {
     z80_snapshot snapshot = read_z80(file);
-    snapshot_ram ram = take_z80_ram(snapshot);
+    snapshot_ram ram = z80_ram(snapshot);
     patch_snapshot_ram(reader, ram, listing);
     return write_z80(snapshot, file, ram);
 }

@@ -1,7 +1,6 @@
 #include "patch/patch_merge.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "io/fatal_stop.h"
 
@@ -95,12 +94,7 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address,
 
         if (record_fits_in_place(writer, record.length)) {
             // decoded straight over the input bytes it replaces
-            unsigned char* at = writable_input(*writer.input);
-            for (unsigned i = 0; i < record.length;) {
-                i += static_cast<unsigned>(read_hex_run(reader.text, at + i, record.length - i));
-                if (i < record.length)
-                    at[i++] = read_hex_byte(reader.text);
-            }
+            read_hex_bytes(reader.text, writable_input(*writer.input), record.length);
             hold_input(writer, record.length);
         } else if (!writer.listing) {
             copy_record(reader, writer, record.length, record_data, nullptr);
@@ -115,39 +109,6 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address,
     }
 
     copy_rest_of_image(writer);
-}
-
-// Writes the merge's output back over its input: with the room limited
-// to the memory, each output byte lands where its input byte was, and a
-// gap comes back as the very bytes it is.
-class memory_sink final : public byte_sink {
-public:
-    explicit memory_sink(std::string& memory) : memory(memory) {}
-    bool take(byte_span bytes) override
-    {
-        unsigned char* at = reinterpret_cast<unsigned char*>(memory.data()) + written;
-        if (bytes.data() != at)
-            std::memcpy(at, bytes.data(), bytes.size());
-        written += bytes.size();
-        return true;
-    }
-
-private:
-    std::string& memory;
-    size_t written = 0;
-};
-
-void patch_memory(hex_reader& reader, std::string& memory, uint16_t base_address, const char* end_name)
-{
-    input_stream input;
-    attach_input_bytes(input, memory.data(), memory.size());
-    memory_sink patched(memory);
-    output_stream output;
-    attach_output(output, patched, false);
-    image_writer writer;
-    writer.input = &input;
-    writer.out = &output;
-    run_merge(reader, writer, base_address, record_limit{memory.size(), end_name});
 }
 
 }  // namespace mendle

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "hex/record_reader.h"
 #include "image/image_writer.h"
@@ -21,10 +20,5 @@ struct record_limit {
 // Returns once the rest of the input after the end record is copied.
 void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address,
                const record_limit& limit = {});
-
-// The merge over bytes in memory, whose first is base_address, patched
-// where they lie: a record past their end stops the run ("Record past the
-// end of <end_name>").
-void patch_memory(hex_reader& reader, std::string& memory, uint16_t base_address, const char* end_name);
 
 }  // namespace mendle

@@ -29,22 +29,14 @@ struct merge_state {
 
 void read_extended_address(merge_state& state)
 {
-    unsigned high = read_hex_byte(state.reader.text);
-    unsigned value = high * 256 + read_hex_byte(state.reader.text);
+    unsigned char word[2];
+    read_hex_bytes(state.reader.text, word, 2);
+    unsigned value = word[0] * 256u + word[1];
     verify_checksum(state.reader);
     if (value != 0 && value != bank_space_start >> 16 && value != (bank_space_end - 1) >> 16)
         stop_run(exit_status::refused, "Line %ld: No memory at extended address %04X\n", state.reader.record_number,
                  value);
     state.upper = value;
-}
-
-void decode_into(merge_state& state, unsigned char* at, unsigned length)
-{
-    for (unsigned i = 0; i < length;) {
-        i += static_cast<unsigned>(read_hex_run(state.reader.text, at + i, length - i));
-        if (i < length)
-            at[i++] = read_hex_byte(state.reader.text);
-    }
 }
 
 // A record at the addresses the paging shows, with the streamed merge's
@@ -74,7 +66,7 @@ void merge_plain_record(merge_state& state, const record_header& record)
     unsigned char* at = reinterpret_cast<unsigned char*>(state.visible.data()) + offset;
     unsigned char before[255];
     std::memcpy(before, at, record.length);
-    decode_into(state, at, record.length);
+    read_hex_bytes(state.reader.text, at, record.length);
     if (state.listing)
         for (unsigned i = 0; i < record.length; ++i)
             list_byte(*state.listing, record.address + i, false, before[i], at[i]);
@@ -99,7 +91,7 @@ void merge_bank_record(merge_state& state, const record_header& record)
         if (state.banked[bank].empty())
             state.banked[bank] = state.ram.banks[bank];
     unsigned char record_data[255];
-    decode_into(state, record_data, record.length);
+    read_hex_bytes(state.reader.text, record_data, record.length);
     for (unsigned i = 0; i < record.length; ++i) {
         char& byte = state.banked[(first + i) / bank_size][(first + i) % bank_size];
         if (state.listing)

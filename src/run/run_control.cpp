@@ -1,7 +1,5 @@
 #include "run/run_control.h"
 
-#include <algorithm>
-
 #include "io/fatal_stop.h"
 #include "io/files.h"
 #include "io/messages.h"
@@ -52,8 +50,6 @@ static void patch_by_kind(const run_settings& settings, hex_reader& reader, imag
         return;
     }
     std::string file;
-    if (long long left = file_input_left(*writer.input); left > 0)
-        file.reserve(std::min<size_t>(static_cast<size_t>(left), row.largest_input) + 1);
     read_rest_of_input(*writer.input, file, row.largest_input);
     std::string out = row.patch_whole(file, reader, writer.listing);
     put_bytes(writer, {reinterpret_cast<const unsigned char*>(out.data()), out.size()});

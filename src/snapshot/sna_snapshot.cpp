@@ -58,6 +58,20 @@ std::string write_sna(const std::string& file, const snapshot_ram& ram)
     return out;
 }
 
+size_t copies_made_one(const std::string& original, const std::string& modified)
+{
+    size_t paged = paged_bank(original);
+    if (!shows_twice(paged))
+        return std::string::npos;
+    size_t first = sna_header_size + (paged == 5 ? 0 : bank_size), second = sna_header_size + 2 * bank_size;
+    for (size_t i = 0; i < bank_size; ++i) {
+        bool changed = modified[first + i] != original[first + i] || modified[second + i] != original[second + i];
+        if (changed && modified[first + i] != modified[second + i])
+            return first + i;
+    }
+    return std::string::npos;
+}
+
 bool same_sna_outside_ram(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && a.compare(sna_48k_size, 4, b, sna_48k_size, 4) == 0;

@@ -29,6 +29,11 @@ snapshot_ram sna_ram(const std::string& file);
 // The file with the patched view and banks in place.
 std::string write_sna(const std::string& file, const snapshot_ram& ram);
 
+// A bank shown twice (5 or 2, paged at 0xC000 too) whose two copies the
+// modified file holds differently where a patch would change them: mendle
+// would make them one. The offset of the first such byte, or npos.
+size_t copies_made_one(const std::string& original, const std::string& modified);
+
 // The same size and the same PC, paging and TR-DOS bytes.
 bool same_sna_outside_ram(const std::string& a, const std::string& b);
 

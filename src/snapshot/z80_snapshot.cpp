@@ -181,20 +181,7 @@ z80_snapshot read_z80(const std::string& file)
     return snapshot;
 }
 
-snapshot_ram take_z80_ram(z80_snapshot& snapshot)
-{
-    snapshot_ram ram;
-    ram.shown = snapshot.shown;
-    if (snapshot.version == 1)
-        return z80_ram(snapshot);
-    for (z80_page& page : snapshot.pages)
-        if (int bank = bank_of_page(snapshot, page.number); bank >= 0)
-            ram.banks[static_cast<size_t>(bank)] = std::move(page.contents);
-    ram.visible = view_of_banks(ram);
-    return ram;
-}
-
-snapshot_ram z80_ram(const z80_snapshot& snapshot)
+snapshot_ram z80_ram(z80_snapshot& snapshot)
 {
     snapshot_ram ram;
     ram.shown = snapshot.shown;
@@ -203,12 +190,27 @@ snapshot_ram z80_ram(const z80_snapshot& snapshot)
         for (size_t slot = 0; slot < 3; ++slot)
             ram.banks[static_cast<size_t>(snapshot.shown[slot])] = all.substr(slot * bank_size, bank_size);
     } else {
-        for (const z80_page& page : snapshot.pages)
+        for (z80_page& page : snapshot.pages)
             if (int bank = bank_of_page(snapshot, page.number); bank >= 0)
-                ram.banks[static_cast<size_t>(bank)] = page.contents;
+                ram.banks[static_cast<size_t>(bank)] = std::move(page.contents);
     }
     ram.visible = view_of_banks(ram);
     return ram;
+}
+
+// Which RAM banks the file holds.
+static std::array<bool, bank_count> held_banks(const z80_snapshot& snapshot)
+{
+    std::array<bool, bank_count> held{};
+    if (snapshot.version == 1) {
+        for (int bank : snapshot.shown)
+            held[static_cast<size_t>(bank)] = true;
+        return held;
+    }
+    for (const z80_page& page : snapshot.pages)
+        if (int bank = bank_of_page(snapshot, page.number); bank >= 0)
+            held[static_cast<size_t>(bank)] = true;
+    return held;
 }
 
 // The pages that are not RAM banks, in a fixed order.
@@ -236,11 +238,7 @@ bool same_outside_ram(const z80_snapshot& a, const std::string& a_file, const z8
     for (size_t i = 0; i < a_others.size(); ++i)
         if (a_others[i].first != b_others[i].first || *a_others[i].second != *b_others[i].second)
             return false;
-    snapshot_ram a_ram = z80_ram(a), b_ram = z80_ram(b);
-    for (size_t bank = 0; bank < bank_count; ++bank)
-        if (a_ram.banks[bank].empty() != b_ram.banks[bank].empty())
-            return false;  // a bank only one of them holds
-    return true;
+    return held_banks(a) == held_banks(b);  // not a bank only one of them holds
 }
 
 static void append_page(std::string& out, const z80_page& page, const std::string& contents, int version)

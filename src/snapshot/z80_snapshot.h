@@ -41,12 +41,10 @@ z80_snapshot read_z80(const std::string& file);
 // The RAM bank a page holds, or -1 for a page that is not RAM.
 int bank_of_page(const z80_snapshot& snapshot, unsigned page);
 
-// The banks the file holds and the paging's view of them.
-snapshot_ram z80_ram(const z80_snapshot& snapshot);
-
-// The same, the banks moved out of the pages: for a snapshot read to be
-// written again, where only the pages that are not RAM keep their bytes.
-snapshot_ram take_z80_ram(z80_snapshot& snapshot);
+// The banks the file holds and the paging's view of them, moved out of
+// the pages: write_z80 takes the banks from the RAM, and only the pages
+// that are not RAM keep their bytes.
+snapshot_ram z80_ram(z80_snapshot& snapshot);
 
 // The same headers, the same pages that are not RAM (compared by their
 // bytes, in any order and form), and the same banks held.

@@ -58,7 +58,6 @@ code_block enter_tap_block(image_writer& writer)
         stop_on_short_tape();
     put_image_byte(writer, static_cast<unsigned>(flag));
     code_block block;
-    block.data_start = writer.written;
     block.has_checksum = length >= 2;
     block.data_bytes = block.has_checksum ? length - 2u : 0;
     block.flag = static_cast<uint8_t>(flag);

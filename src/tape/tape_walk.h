@@ -21,7 +21,6 @@ struct tape_walk {
 // The block the walk entered, as both formats describe it.
 struct code_block {
     load_range header;          // of the header it follows
-    uint64_t data_start = 0;    // the image offset of its first data byte
     uint32_t data_bytes = 0;    // between the flag and the checksum
     bool has_checksum = false;  // false for a block of fewer than 2 bytes
     uint8_t flag = 0;

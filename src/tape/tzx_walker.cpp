@@ -110,7 +110,6 @@ code_block enter_tzx_block(image_writer& writer)
     code_block block;
     if (start.content < 2) {
         copy_input_or_stop(writer, start.content, messages::short_tzx);
-        block.data_start = writer.written;
         return block;
     }
     start_block(writer.tracker, static_cast<uint32_t>(start.content));
@@ -118,7 +117,6 @@ code_block enter_tzx_block(image_writer& writer)
     if (flag < 0)
         stop_on_short_tzx();
     put_image_byte(writer, static_cast<unsigned>(flag));
-    block.data_start = writer.written;
     block.data_bytes = static_cast<uint32_t>(start.content - 2);
     block.has_checksum = true;
     block.flag = static_cast<uint8_t>(flag);

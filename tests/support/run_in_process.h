@@ -101,33 +101,35 @@ inline void expect_same_result(const patch_result& first, const patch_result& ot
 
 // The result of the run with the whole input at once, once every other
 // read size has given the same.
+// The result of run_at(chunk) with the whole input at once, once every
+// other read size has given the same.
+template <typename run_at_chunk>
+patch_result same_at_every_read_size(run_at_chunk run_at)
+{
+    patch_result first = run_at(chunk_sizes[0]);
+    for (size_t i = 1; i < chunk_sizes.size(); ++i)
+        expect_same_result(first, run_at(chunk_sizes[i]), chunk_sizes[i]);
+    return first;
+}
+
 inline patch_result patch_in_process(const mendle::run_settings& settings, const std::string& image,
                                      const std::string& hex)
 {
-    patch_result first = patch_in_chunks(settings, image, hex, chunk_sizes[0]);
-    for (size_t i = 1; i < chunk_sizes.size(); ++i)
-        expect_same_result(first, patch_in_chunks(settings, image, hex, chunk_sizes[i]), chunk_sizes[i]);
-    return first;
+    return same_at_every_read_size([&](size_t chunk) { return patch_in_chunks(settings, image, hex, chunk); });
 }
 
 inline patch_result diff_in_process(const mendle::image_settings& settings, const std::string& original,
                                     const std::string& modified, unsigned record_length = 16)
 {
-    patch_result first = diff_in_chunks(settings, original, modified, chunk_sizes[0], record_length);
-    for (size_t i = 1; i < chunk_sizes.size(); ++i)
-        expect_same_result(first, diff_in_chunks(settings, original, modified, chunk_sizes[i], record_length),
-                           chunk_sizes[i]);
-    return first;
+    return same_at_every_read_size(
+        [&](size_t chunk) { return diff_in_chunks(settings, original, modified, chunk, record_length); });
 }
 
 // -check: the listing as output, with every read size giving the same.
 inline patch_result check_in_process(const mendle::run_settings& settings, const std::string& image,
                                      const std::string& hex)
 {
-    patch_result first = check_in_chunks(settings, image, hex, chunk_sizes[0]);
-    for (size_t i = 1; i < chunk_sizes.size(); ++i)
-        expect_same_result(first, check_in_chunks(settings, image, hex, chunk_sizes[i]), chunk_sizes[i]);
-    return first;
+    return same_at_every_read_size([&](size_t chunk) { return check_in_chunks(settings, image, hex, chunk); });
 }
 
 // One in-process run and all it must give.
