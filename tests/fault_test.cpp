@@ -249,3 +249,78 @@ TEST(Faults, EveryPathAPipeCanTake)
         EXPECT_EQ(read_file(dir / "err"), "Error writing output file.\n");
     }
 }
+
+// A file whose size says 0 may hold data (files under /proc and /sys):
+// the size is a hint, never the end, for every program and kind.
+TEST(Faults, AFileThatSaysItsSizeIsZeroIsReadAllTheSame)
+{
+    scratch_dir dir;
+    write_file(dir / "in", small_image);
+    write_file(dir / "end.hex", end_record());
+    write_file(dir / "p.hex", patch);
+    // a 128K .SNA, bank 0 paged: 131103 bytes
+    std::string sna(131103, '\x5A');
+    sna[27 + 3 * 16384 + 2] = 0;
+    write_file(dir / "in.sna", sna);
+    std::string sna_patched = sna;
+    sna_patched[27 + 2 * 16384] = 'x';
+    write_file(dir / "edited.sna", sna_patched);
+    write_file(dir / "c.hex", hex_record(0xC000, {'x'}) + end_record());
+    write_file(dir / "t.pok", "NPoke\nZ 8 32770 120 0\nY\n");
+    struct row {
+        const char* name;
+        const char* binary;
+        std::vector<std::string> args;
+        std::string out_file;  // empty: standard output
+        std::string expected;
+        int status = 0;
+    };
+    const std::vector<row> rows = {
+        {"end record only", MENDLE_BINARY, {"in", "out", "end.hex"}, "out", small_image},
+        {"a patch", MENDLE_BINARY, {"in", "out", "p.hex"}, "out", "01xy456789"},
+        {"-check", MENDLE_BINARY, {"-check", "in", "p.hex"}, "", "8002 32 78\n8003 33 79\n", 4},
+        {"a 128K .SNA", MENDLE_BINARY, {"-sna", "in.sna", "out", "c.hex"}, "out", sna_patched},
+        {"mendle-diff -sna", MENDLE_DIFF_BINARY, {"-sna", "in.sna", "edited.sna"}, "",
+         ":01C0000078C7\n:00000001FF\n"},
+        {"mendle-pok", MENDLE_POK_BINARY, {"-t1", "t.pok"}, "", ":018002007805\n:00000001FF\n"},
+    };
+    for (const row& r : rows) {
+        fs::remove(dir / "out");
+        run_options options = with_shim("MENDLE_SHIM_SIZE_ZERO");
+        options.binary = r.binary;
+        run_result result = run_mendle_binary(dir, r.args, options);
+        EXPECT_EQ(result.status, r.status) << r.name;
+        EXPECT_EQ(result.err, "") << r.name;
+        EXPECT_TRUE((r.out_file.empty() ? result.out : read_file(dir / r.out_file)) == r.expected) << r.name;
+    }
+}
+
+// /proc/self/mem opens, says its size is 0, and fails every read here.
+TEST(Faults, AnInputWhoseReadsFail)
+{
+    scratch_dir dir;
+    write_file(dir / "end.hex", end_record());
+    write_file(dir / "p.hex", patch);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"/proc/self/mem", "out", "end.hex"},
+                                                 std::vector<std::string>{"-check", "/proc/self/mem", "p.hex"}}) {
+        run_result result = run_mendle_binary(dir, args);
+        EXPECT_EQ(result.status, 3) << args[0];
+        EXPECT_EQ(result.err, "Error reading input file.\n") << args[0];
+    }
+}
+
+// With standard output closed, a name that leads back to it cannot be
+// written either.
+TEST(Faults, ANameForAClosedStandardOutput)
+{
+    scratch_dir dir;
+    write_file(dir / "in", small_image);
+    write_file(dir / "p.hex", patch);
+    for (const char* name : {"/dev/stdout", "/proc/self/fd/1"}) {
+        run_options options;
+        options.stdout_closed = true;
+        run_result result = run_mendle_binary(dir, {"in", name, "p.hex"}, options);
+        EXPECT_EQ(result.status, 3) << name;
+        EXPECT_EQ(result.err, "Error writing output file.\n") << name;
+    }
+}

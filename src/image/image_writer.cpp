@@ -219,7 +219,8 @@ void copy_rest_of_image(image_writer& writer)
     // Untracked from here on: what is buffered, then the kernel's own
     // copy as far as it goes, then plain copying in whole buffers. What is
     // left when the input ends here waits for the close; a file known to
-    // hold more goes to the kernel without a read first.
+    // hold more goes to the kernel without a read first, and one whose
+    // size says it is done is read once to be sure.
     auto put_buffered = [&](byte_span bytes) {
         put_bytes(writer, bytes);
         consume_input(in, bytes.size());
@@ -227,7 +228,7 @@ void copy_rest_of_image(image_writer& writer)
     };
     put_buffered(buffered_input(in));
     long long left = file_input_left(in);
-    if (left == 0 || (left < 0 && !put_buffered(input_bytes(in))))
+    if (left <= 0 && !put_buffered(input_bytes(in)))
         return;
     if (!flush_output(*writer.out))
         stop_on_write_error();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "io/fatal_stop.h"
@@ -27,11 +28,30 @@ int open_for_reading(const char* name, struct stat& status)
     return -1;
 }
 
+// Standard output is held by an empty file sealed against writing, so
+// that a name that leads back to it (/dev/stdout, /proc/self/fd/1) opens
+// something that cannot be written either, as /dev/null could be.
+static struct stat held_output_status;
+static bool output_held = false;
+
+static bool hold_standard_output()
+{
+    int fd = memfd_create("closed standard output", MFD_ALLOW_SEALING);  // the lowest free: 1 itself
+    if (fd < 0)
+        return false;
+    bool held = fcntl(fd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) == 0 &&
+                (fd == STDOUT_FILENO || dup2(fd, STDOUT_FILENO) == STDOUT_FILENO);
+    if (fd != STDOUT_FILENO || !held)
+        close(fd);  // not held: the caller puts /dev/null in its place
+    output_held = held && fstat(STDOUT_FILENO, &held_output_status) == 0;
+    return held;
+}
+
 void hold_closed_standard_streams()
 {
     const int modes[3] = {O_WRONLY, O_RDONLY, O_WRONLY};
     for (int fd = 0; fd < 3; ++fd)
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && (fd != STDOUT_FILENO || !hold_standard_output()))
             open("/dev/null", modes[fd]);  // takes the lowest free descriptor: fd
 }
 
@@ -137,6 +157,9 @@ bool open_program_output(program_files& files, const char* name)
     }
     int fd = open_output_file(name, files.guarded, files.guarded_count);
     files.output.reset(fd);
+    struct stat status;
+    files.output_is_standard = fd >= 0 && output_held && fstat(fd, &status) == 0 &&
+                               same_file(status, held_output_status);
     return fd >= 0;
 }
 
@@ -153,7 +176,7 @@ exit_status finish_program_output(program_files& files, output_stream& output, e
     bool closed = files.output.close_now();
     if (written && closed)
         return status;
-    if (!files.output_name) {
+    if (!files.output_name || files.output_is_standard) {
         write_message("%s", standard_output_message);
     } else {
         if (!written)

@@ -15,7 +15,8 @@ namespace mendle {
 // opened later: the image would be read from, or messages written into,
 // the wrong file. Each closed one is filled so that it fails the way a
 // closed stream does: standard input cannot be read, standard output
-// cannot be written; messages to a closed standard error are dropped.
+// cannot be written, even when it is opened again by a name such as
+// /dev/stdout; messages to a closed standard error are dropped.
 void hold_closed_standard_streams();
 
 // Opens a file to read; a directory fails here rather than at its first
@@ -73,6 +74,7 @@ struct program_files {
     size_t guarded_count = 0;
     unique_fd output;
     const char* output_name = nullptr;  // none: standard output
+    bool output_is_standard = false;    // a name for a closed standard output: fails as it does
 };
 
 // Opens the named input, or takes standard input for a null name. A

@@ -125,7 +125,10 @@ void put_back_input(input_stream& in, std::string bytes)
 long long file_input_left(const input_stream& in)
 {
     struct stat status;
-    if (in.fd < 0 || in.ended || in.put_back_at < in.put_back.size() || fstat(in.fd, &status) != 0 || !S_ISREG(status.st_mode))
+    // a size of 0 says nothing: files under /proc and /sys give it and
+    // hold data all the same
+    if (in.fd < 0 || in.ended || in.put_back_at < in.put_back.size() || fstat(in.fd, &status) != 0 ||
+        !S_ISREG(status.st_mode) || status.st_size == 0)
         return -1;
     off_t at = lseek(in.fd, 0, SEEK_CUR);
     if (at < 0 || at > status.st_size)

@@ -140,7 +140,9 @@ inline void call_before_refill(input_stream& in, void (*hook)(void*), void* cont
 }
 
 // For an input read from a regular file, how many bytes of it are not
-// read yet; -1 for any other input, or when that cannot be told.
+// read yet by its size; -1 for any other input, a size of 0, or when that
+// cannot be told. A hint only: the file may have grown, so a 0 here is
+// confirmed by a read before it is taken as the end.
 long long file_input_left(const input_stream& in);
 
 // Takes up to count bytes without looking at them: those buffered, then

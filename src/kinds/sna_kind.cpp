@@ -9,15 +9,11 @@
 
 namespace mendle {
 
-// Reads ahead as far as a 128K file goes, unless the input is a file of
-// another size; true with the file when it is a 128K one. Otherwise what
-// was read is put back for the plain merge.
+// Reads ahead as far as a 128K file goes, whatever size the file claims
+// (files under /proc say 0); true with the file when it is a 128K one.
+// Otherwise what was read is put back for the plain merge.
 static bool read_128k_sna(input_stream& in, std::string& file)
 {
-    long long left = file_input_left(in);
-    if (left >= 0 && left != static_cast<long long>(sna_128k_size) &&
-        left != static_cast<long long>(sna_128k_long_size))
-        return false;
     read_rest_of_input(in, file, sna_128k_long_size);
     if (is_128k_sna(file))
         return true;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -62,4 +63,24 @@ extern "C" ssize_t sendfile(int out_fd, int in_fd, off_t* offset, size_t count)
         return -1;
     }
     return syscall(SYS_sendfile, out_fd, in_fd, offset, count);
+}
+
+// MENDLE_SHIM_SIZE_ZERO: every regular file says its size is 0, as files
+// under /proc and /sys do while they hold data
+static void hide_size(int result, struct stat* status)
+{
+    if (result == 0 && fault_wanted("MENDLE_SHIM_SIZE_ZERO") && S_ISREG(status->st_mode))
+        status->st_size = 0;
+}
+
+extern "C" int fstat(int fd, struct stat* status)
+{
+    int result = static_cast<int>(syscall(SYS_fstat, fd, status));
+    hide_size(result, status);
+    return result;
+}
+
+extern "C" int fstat64(int fd, struct stat64* status)
+{
+    return fstat(fd, reinterpret_cast<struct stat*>(status));
 }
