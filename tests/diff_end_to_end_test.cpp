@@ -182,22 +182,19 @@ TEST(DiffEndToEnd, Failures)
         std::string original, modified;
         int status;
         std::string err_start;
-        bool hex_created = true;
     };
     const std::vector<row> rows = {
-        {"one name", {"a"}, image, image, 1, usage, false},
-        {"four names", {"a", "b", "p.hex", "x"}, image, image, 1, usage, false},
-        {"-l0", {"-l0", "a", "b"}, image, image, 1, usage, false},
-        {"-l256", {"-l256", "a", "b"}, image, image, 1, usage, false},
-        {"-l16x", {"-l16x", "a", "b"}, image, image, 1, usage, false},
-        {"-l+16", {"-l+16", "a", "b"}, image, image, 1, usage, false},
-        {"no original", {"missing", "b", "p.hex"}, image, image, 1, "missing: No such file or directory\n", false},
-        {"no modified", {"a", "missing", "p.hex"}, image, image, 1, "missing: No such file or directory\n", false},
-        {"a folder", {"a", ".", "p.hex"}, image, image, 1, ".: Is a directory\n", false},
-        {"the output is the original", {"a", "b", "a"}, image, image, 1, "a: output file is the same as the original file\n",
-         false},
-        {"the output is the modified", {"a", "b", "b"}, image, image, 1, "b: output file is the same as the modified file\n",
-         false},
+        {"one name", {"a"}, image, image, 1, usage},
+        {"four names", {"a", "b", "p.hex", "x"}, image, image, 1, usage},
+        {"-l0", {"-l0", "a", "b"}, image, image, 1, usage},
+        {"-l256", {"-l256", "a", "b"}, image, image, 1, usage},
+        {"-l16x", {"-l16x", "a", "b"}, image, image, 1, usage},
+        {"-l+16", {"-l+16", "a", "b"}, image, image, 1, usage},
+        {"no original", {"missing", "b", "p.hex"}, image, image, 1, "missing: No such file or directory\n"},
+        {"no modified", {"a", "missing", "p.hex"}, image, image, 1, "missing: No such file or directory\n"},
+        {"a folder", {"a", ".", "p.hex"}, image, image, 1, ".: Is a directory\n"},
+        {"the output is the original", {"a", "b", "a"}, image, image, 1, "a: output file is the same as the original file\n"},
+        {"the output is the modified", {"a", "b", "b"}, image, image, 1, "b: output file is the same as the modified file\n"},
         {"shorter", {"a", "b", "p.hex"}, image, image.substr(0, 50), 1, "Modified image is shorter than the original\n"},
         {"a tape header differs", {"-tap", "a", "b", "p.hex"}, head + tape_block(0xFF, {1, 2, 3, 4}),
          tape_header(3, "cod3", 4) + tape_block(0xFF, {1, 2, 3, 4}), 1,
@@ -229,11 +226,10 @@ TEST(DiffEndToEnd, Failures)
         run_result result = run_diff(dir, r.args);
         EXPECT_EQ(result.status, r.status) << r.name;
         EXPECT_EQ(result.err.substr(0, r.err_start.size()), r.err_start) << r.name;
-        EXPECT_EQ(fs::exists(dir / "p.hex"), r.hex_created) << r.name;
+        // no half patch: the hex file is not made, nor anything beside it
+        EXPECT_FALSE(fs::exists(dir / "p.hex")) << r.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 5) << r.name;
         EXPECT_EQ(read_file(dir / "a"), r.original) << r.name;
-        if (r.hex_created && fs::exists(dir / "p.hex")) {
-            EXPECT_EQ(read_file(dir / "p.hex").find(":00000001FF"), std::string::npos) << r.name;
-        }
     }
 
     scratch_dir dir;
@@ -259,6 +255,40 @@ TEST(DiffEndToEnd, Failures)
         EXPECT_EQ(run_diff(dir, {"/proc/self/mem", "b", "p.hex"}).err, "Error reading original file.\n");
         EXPECT_EQ(run_diff(dir, {"a", "/proc/self/mem", "p.hex"}).err, "Error reading modified file.\n");
     }
+}
+
+// The named hex file appears whole or not at all: a stopped run leaves it
+// as it was, a finished one replaces it where its links lead.
+TEST(DiffEndToEnd, TheHexFileIsReplacedWhole)
+{
+    scratch_dir dir;
+    write_file(dir / "a", std::string(100, '\0'));
+    write_file(dir / "b", "X" + std::string(49, '\0'));  // shorter: the diff stops after a record
+    write_file(dir / "c", "X" + std::string(99, '\0'));
+    write_file(dir / "old.hex", "as it was\n");
+    fs::create_directory(dir / "sub");
+    fs::create_symlink("sub/real.hex", dir / "link.hex");
+    const std::string patch = ":018000005827\n:00000001FF\n";
+
+    run_result stopped = run_diff(dir, {"a", "b", "old.hex"});
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_EQ(read_file(dir / "old.hex"), "as it was\n");
+    EXPECT_EQ(run_diff(dir, {"a", "b", "link.hex"}).status, 1);
+    EXPECT_FALSE(fs::exists(dir / "sub/real.hex"));
+
+    EXPECT_EQ(run_diff(dir, {"a", "c", "old.hex"}).status, 0);
+    EXPECT_EQ(read_file(dir / "old.hex"), patch);
+    EXPECT_EQ(run_diff(dir, {"a", "c", "link.hex"}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.hex"));
+    EXPECT_EQ(read_file(dir / "sub/real.hex"), patch);
+    // a new file's mode, as the umask leaves it
+    std::string command = "cd '" + dir.path.string() + "' && umask 027 && '" MENDLE_DIFF_BINARY "' a c new.hex";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(fs::status(dir / "new.hex").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // nothing else is left beside them
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "sub"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 10);
 }
 
 // srec_cat and Python's intelhex read the patch and find the bytes where

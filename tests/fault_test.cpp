@@ -324,3 +324,19 @@ TEST(Faults, ANameForAClosedStandardOutput)
         EXPECT_EQ(result.err, "Error writing output file.\n") << name;
     }
 }
+
+// A .POK file is read whole, but never past 16 MiB.
+TEST(Faults, APokFileWithoutEnd)
+{
+    scratch_dir dir;
+    write_file(dir / "big.pok", "");
+    ASSERT_EQ(truncate((dir / "big.pok").c_str(), (16 << 20) + 1), 0);
+    for (const char* name : {"/dev/zero", "big.pok"}) {
+        run_options options;
+        options.binary = MENDLE_POK_BINARY;
+        run_result result = run_mendle_binary(dir, {name}, options);
+        EXPECT_EQ(result.status, 1) << name;
+        EXPECT_EQ(result.err, std::string(name) + ": too large for a POK file\n");
+        EXPECT_LT(result.max_rss_kib, 64 * 1024) << name;
+    }
+}

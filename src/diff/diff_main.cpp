@@ -27,7 +27,7 @@ static int run_mendle_diff(int argc, const char* const* argv)
     // created when an image fails to open
     program_files files;
     if (!open_program_input(files, settings.original_name, "original") ||
-        !open_program_input(files, settings.modified_name, "modified") || !open_program_output(files, settings.hex_name))
+        !open_program_input(files, settings.modified_name, "modified") || !open_program_output_replacing(files, settings.hex_name))
         return status_code(exit_status::refused);
     input_stream original, modified;
     fd_sink sink(files.output.get());

@@ -1,7 +1,10 @@
 #include "io/files.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -163,6 +166,74 @@ bool open_program_output(program_files& files, const char* name)
     return fd >= 0;
 }
 
+// Where a name for a file not made yet leads, once every symbolic link
+// on its last part is followed (a link may name a file still to come);
+// false with errno set for a loop or another failure.
+static bool follow_links(const char* name, std::string& target)
+{
+    target = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat status;
+        if (lstat(target.c_str(), &status) != 0)
+            return errno == ENOENT;
+        if (!S_ISLNK(status.st_mode))
+            return true;
+        std::string link(PATH_MAX, '\0');
+        ssize_t length = readlink(target.c_str(), link.data(), link.size());
+        if (length < 0)
+            return false;
+        link.resize(static_cast<size_t>(length));
+        size_t slash = target.rfind('/');
+        target = link[0] == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+bool open_program_output_replacing(program_files& files, const char* name)
+{
+    if (!name)
+        return open_program_output(files, name);
+    std::string target;
+    struct stat status;
+    if (stat(name, &status) == 0) {
+        // a device or a FIFO takes the bytes as they come, and a name for
+        // standard output (/dev/stdout) writes where it goes
+        struct stat standard;
+        if (!S_ISREG(status.st_mode) || (fstat(STDOUT_FILENO, &standard) == 0 && same_file(status, standard)))
+            return open_program_output(files, name);
+        if (const char* role = clashing_role(status, files.guarded, files.guarded_count)) {
+            write_message("%s: output file is the same as the %s file\n", name, role);
+            return false;
+        }
+        char* real = realpath(name, nullptr);
+        if (!real) {
+            report_file_error(name);
+            return false;
+        }
+        target = real;
+        std::free(real);
+    } else if (errno != ENOENT || !follow_links(name, target)) {
+        report_file_error(name);
+        return false;
+    }
+    size_t slash = target.rfind('/');
+    std::string temporary = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".mendle-XXXXXX";
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        report_file_error(name);
+        return false;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);  // as a new file would be made
+    files.output.reset(fd);
+    files.output_name = name;
+    files.temporary_name = temporary;
+    files.replaced_name = target;
+    return true;
+}
+
 exit_status finish_program_output(program_files& files, output_stream& output, exit_status status,
                                   const char* standard_output_message)
 {
@@ -171,16 +242,25 @@ exit_status finish_program_output(program_files& files, output_stream& output, e
     if (status != exit_status::success) {
         if (files.output_name)
             files.output.close_now();
+        if (!files.temporary_name.empty())
+            unlink(files.temporary_name.c_str());
         return status;
     }
     bool closed = files.output.close_now();
-    if (written && closed)
+    if (!closed)
+        saved_errno = errno;
+    bool replaced = written && closed &&
+                    (files.temporary_name.empty() || rename(files.temporary_name.c_str(), files.replaced_name.c_str()) == 0);
+    if (written && closed && !replaced)
+        saved_errno = errno;
+    if (!files.temporary_name.empty() && !replaced)
+        unlink(files.temporary_name.c_str());
+    if (replaced)
         return status;
     if (!files.output_name || files.output_is_standard) {
         write_message("%s", standard_output_message);
     } else {
-        if (!written)
-            errno = saved_errno;
+        errno = saved_errno;
         report_file_error(files.output_name);
     }
     return exit_status::broken_io;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <sys/stat.h>
 
 #include "io/exit_status.h"
@@ -75,6 +76,10 @@ struct program_files {
     unique_fd output;
     const char* output_name = nullptr;  // none: standard output
     bool output_is_standard = false;    // a name for a closed standard output: fails as it does
+    // A whole-or-nothing output: written here, renamed over replaced_name
+    // once it is complete, removed on any stop.
+    std::string temporary_name;
+    std::string replaced_name;
 };
 
 // Opens the named input, or takes standard input for a null name. A
@@ -85,6 +90,13 @@ bool open_program_input(program_files& files, const char* name, const char* role
 // Opens the named output, or takes standard output for a null name,
 // refusing one that is a guarded file. False once the message is out.
 bool open_program_output(program_files& files, const char* name);
+
+// The same, for an output that must appear whole or not at all: a name
+// of a regular file, or of none yet, is written to a temporary file
+// beside where its symbolic links lead, left as it was until the finish
+// renames that into place. Any other name (a FIFO, a device) is written
+// directly.
+bool open_program_output_replacing(program_files& files, const char* name);
 
 // Finishes the output in the manner of close_stdout: after a run that
 // succeeded, what is buffered must reach the file and the close must

@@ -3,6 +3,7 @@
 // file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct pok_poke {
 
 inline constexpr unsigned long pok_no_bank_from = 8;  // banks 8-255: the address the machine sees
 inline constexpr unsigned long pok_asks_value = 256;
+inline constexpr size_t pok_largest_file = size_t{16} << 20;  // far beyond any trainer file
 
 struct pok_trainer {
     std::string name;

@@ -29,7 +29,9 @@ static int run_trainers(const pok_settings& settings, program_files& files)
     input_stream in;
     attach_input(in, files.inputs[0].get(), "Error reading POK file.\n");
     std::string text;
-    read_rest_of_input(in, text, SIZE_MAX - 1);
+    read_rest_of_input(in, text, pok_largest_file);
+    if (text.size() > pok_largest_file)
+        stop_run(exit_status::refused, "%s: too large for a POK file\n", settings.pok_name);
     pok_file file = read_pok(text);
     if (file.fault)
         stop_run(exit_status::refused, "%s: line %ld: %s\n", settings.pok_name, file.fault_line, file.fault);
