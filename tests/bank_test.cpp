@@ -233,3 +233,56 @@ TEST(BankSpace, MendleDiffWritesBankRecords)
     z80.kind = mendle::image_kind::z80;
     EXPECT_EQ(diff_in_process(z80, fewer, more).messages, "Snapshots differ outside the RAM a patch can reach\n");
 }
+
+// One RAM byte through two addresses: every record writes, the later one
+// wins whatever the byte held, and -check judges the whole patch.
+TEST(BankSpace, TheLaterOfTwoAliasesWins)
+{
+    const std::vector<std::string> banks = some_banks();
+    const uint8_t old5 = static_cast<uint8_t>(banks[5][0]), old2 = static_cast<uint8_t>(banks[2][0]);
+    const std::string in_z80 = z80_128k(2, banks);  // bank 2 at 0x8000 and 0xC000
+    const std::string in_sna = sna_128k(2, banks);
+    struct row {
+        const char* name;
+        std::string hex;
+        std::vector<std::string> expected;  // the banks after
+    };
+    std::vector<std::string> both = banks;
+    both[5] = changed(both[5], 0, "\x55");
+    both[2] = changed(both[2], 0, "\x22");
+    const std::vector<row> rows = {
+        {"the old value through 0xC000 after 0x8000", hex_record(0x8000, {0x99}) + hex_record(0xC000, {old2}) + end_record(),
+         banks},
+        {"the old value through the bank space after 0x4000",
+         hex_record(0x4000, {0x99}) + bank_space_high + hex_record(0x4000, {old5}) + end_record(), banks},
+        {"a window, then the bank space",
+         hex_record(0x4000, {0x11}) + hex_record(0xC000, {0x12}) + bank_space_low + hex_record(0x8000, {0x22}) +
+             bank_space_high + hex_record(0x4000, {0x55}) + end_record(),
+         both},
+    };
+    for (const row& r : rows) {
+        for (bool sna : {false, true}) {
+            SCOPED_TRACE(std::string(r.name) + (sna ? " .SNA" : " .Z80"));
+            const std::string& in = sna ? in_sna : in_z80;
+            const std::string expected = sna ? sna_128k(2, r.expected) : z80_128k(2, r.expected);
+            patch_result result = patch_as(sna ? mendle::image_kind::plain : mendle::image_kind::z80, sna, in, r.hex);
+            ASSERT_EQ(result.status, 0) << result.messages;
+            EXPECT_TRUE(result.output == expected);
+            // -check of the output against its own patch: nothing differs
+            mendle::run_settings settings;
+            settings.kind = sna ? mendle::image_kind::plain : mendle::image_kind::z80;
+            settings.sna_layout = sna;
+            settings.base_address = sna ? 0x3FE5 : 0x8000;
+            settings.check = true;
+            patch_result again = check_in_process(settings, result.output, r.hex);
+            EXPECT_EQ(again.status, 0) << again.output;
+            EXPECT_EQ(again.output, "");
+            // and of the input: each changed byte once, with its last value
+            patch_result first = check_in_process(settings, in, r.hex);
+            EXPECT_EQ(first.status, expected == in ? 0 : 4);
+            if (expected != in) {
+                EXPECT_EQ(first.output, "4000 " + hex_pair(old5) + " 55\nC000 " + hex_pair(old2) + " 22\n");
+            }
+        }
+    }
+}

@@ -158,19 +158,19 @@ TEST(Z80, PagingDecidesWhereRecordsLand)
     EXPECT_TRUE(page_after(result.output, 6) == with(page_bytes(6), 0, "\x02"));
     EXPECT_TRUE(page_after(result.output, 3) == page_bytes(3));
 
-    // bank 5 at 0xC000 shows page 8 twice: a change through either
-    // address counts, and through both the one at 0xC000 wins
+    // bank 5 at 0xC000 shows page 8 twice: a record through either
+    // address writes it, and through both the later (0xC000) wins
     in = z80_versioned(54, 4, pages, 5);
     const std::string old = page_bytes(8);
     const std::string hex = hex_record(0x4000, {0xA1, 0xA2}) + hex_record(0xC001, {0xC2, 0xC3}) + end_record();
     result = patch_z80(in, hex);
     ASSERT_EQ(result.status, 0) << result.messages;
     EXPECT_TRUE(page_after(result.output, 8) == with(old, 0, "\xA1\xC2\xC3"));
-    // writing the old value through 0xC000 is no change: 0x4000's stands
+    // the later record wins even when it writes the old value back
     std::string unchanged_at_c000 = hex_record(0x4000, {0xA1}) + hex_record(0xC000, {static_cast<uint8_t>(old[0])}) +
                                     end_record();
     result = patch_z80(in, unchanged_at_c000);
-    EXPECT_TRUE(page_after(result.output, 8) == with(old, 0, "\xA1"));
+    EXPECT_TRUE(result.output == in);
 }
 
 TEST(Z80, RecordsStayInMemory)
@@ -203,6 +203,27 @@ TEST(Z80, RecordsStayInMemory)
     patch_result small = patch_z80(in16, hex_record(0x7FFF, {9}) + end_record());
     EXPECT_EQ(small.status, 0);
     EXPECT_TRUE(small.output == in16.substr(0, 55) + packed_page(8, compress(with(p8, 16383, "\x09"))));
+}
+
+// The 0x1FFD byte pages only the +2A and +3: on a 128K or a 48K machine
+// it is kept as it is and not judged.
+TEST(Z80, The1FFDByteCountsOnlyOnThePlus3)
+{
+    std::vector<z80_page_part> pages;
+    for (unsigned number = 3; number <= 10; ++number)
+        pages.push_back({number, page_bytes(number), true});
+    for (unsigned machine : {4u, 0u}) {
+        std::vector<z80_page_part> held = pages;
+        if (machine == 0)
+            held = {{4, page_bytes(4), true}, {5, page_bytes(5), true}, {8, page_bytes(8), true}};
+        const std::string in = z80_versioned(55, machine, held, 0, 0, 0x05);
+        patch_result result = patch_z80(in, hex_record(0x8000, {0x42}) + end_record());
+        ASSERT_EQ(result.status, 0) << machine << " " << result.messages;
+        // bank 2 is the third page of the 128K file, the first of the 48K one
+        std::string expected = in;
+        expected[87 + (machine == 4 ? 2 : 0) * (3 + 16384) + 3] = '\x42';
+        EXPECT_TRUE(result.output == expected) << machine;
+    }
 }
 
 TEST(Z80, BrokenAndUnsupportedSnapshotsStop)
@@ -240,7 +261,8 @@ TEST(Z80, BrokenAndUnsupportedSnapshotsStop)
         {"machine 2", z80_versioned(23, 2, pages), 1, unsupported},
         {"machine 5 in version 2", z80_versioned(23, 5, pages), 1, unsupported},
         {"machine 10", z80_versioned(54, 10, pages), 1, unsupported},
-        {"the +3's all-RAM paging", z80_versioned(55, 0, pages, 0, 0, 1), 1, unsupported},
+        {"the +3's all-RAM paging", z80_versioned(55, 7, pages, 0, 0, 1), 1, unsupported},
+        {"the +2A's all-RAM paging", z80_versioned(55, 13, pages, 0, 0, 5), 1, unsupported},
         {"a bank missing where a record goes", z80_versioned(23, 0, {{5, p5}, {8, p8}}), 1,
          "Line 1: No bank 2 in this snapshot\n"},
         {"a page twice", z80_versioned(23, 0, {{4, p4}, {5, p5}, {4, p4}, {8, p8}}), 3, bad},

@@ -9,17 +9,29 @@ namespace mendle {
 
 namespace {
 
+// A record's place, kept for the listing of -check.
+struct named_run {
+    uint32_t address;
+    bool linear;
+    unsigned length;
+};
+
 struct merge_state {
     hex_reader& reader;
-    const snapshot_ram& ram;
-    std::string visible;                         // patched through plain addresses
-    std::array<std::string, bank_count> banked;  // patched through the bank space; copied when first reached
-    uint16_t position;                           // of plain records, as the streamed merge keeps it
+    snapshot_ram& ram;
+    std::string prefix;  // the header bytes ahead of the banks, patched
+    // Every record writes into the banks themselves, so that a byte named
+    // through two addresses takes the later record's value. A bank keeps
+    // its bytes as they were, and which bytes a record gave, from the
+    // first record that reaches it.
+    std::array<std::string, bank_count> before;
+    std::array<std::vector<char>, bank_count> given;
+    uint16_t position;  // of plain records, as the streamed merge keeps it
     uint64_t room;
     uint32_t upper = 0;  // from the last type 4 record
     bool in_bank_space = false;
     uint32_t linear_position = bank_space_start;
-    byte_listing* listing = nullptr;
+    std::vector<named_run> named;
 };
 
 [[noreturn]] void stop_on_missing_bank(const merge_state& state, size_t bank)
@@ -39,6 +51,29 @@ void read_extended_address(merge_state& state)
     state.upper = value;
 }
 
+void give_bank_byte(merge_state& state, size_t bank, size_t offset, unsigned char value)
+{
+    if (state.given[bank].empty()) {
+        state.before[bank] = state.ram.banks[bank];
+        state.given[bank].assign(bank_size, 0);
+    }
+    state.ram.banks[bank][offset] = static_cast<char>(value);
+    state.given[bank][offset] = 1;
+}
+
+// Where a view offset lies: in the prefix (bank -1) or in a shown bank.
+struct view_place {
+    int bank;
+    size_t offset;
+};
+
+view_place place_in_view(const snapshot_ram& ram, size_t at)
+{
+    if (at < ram.prefix_size)
+        return {-1, at};
+    return {ram.shown[(at - ram.prefix_size) / bank_size], (at - ram.prefix_size) % bank_size};
+}
+
 // A record at the addresses the paging shows, with the streamed merge's
 // rules and messages.
 void merge_plain_record(merge_state& state, const record_header& record)
@@ -55,22 +90,20 @@ void merge_plain_record(merge_state& state, const record_header& record)
         stop_run(exit_status::refused, "Line %ld: Record past the end of memory at %x\n", line, record.address);
     state.room -= gap + record.length;
     size_t offset = record.address - state.ram.visible_base;
-    size_t prefix = state.ram.prefix_size;
-    for (size_t at = offset; at < offset + record.length; ++at) {
-        if (at < prefix)
-            continue;
-        size_t bank = static_cast<size_t>(state.ram.shown[(at - prefix) / bank_size]);
-        if (state.ram.banks[bank].empty())
-            stop_on_missing_bank(state, bank);
-    }
-    unsigned char* at = reinterpret_cast<unsigned char*>(state.visible.data()) + offset;
-    unsigned char before[255];
-    std::memcpy(before, at, record.length);
-    read_hex_bytes(state.reader.text, at, record.length);
-    if (state.listing)
-        for (unsigned i = 0; i < record.length; ++i)
-            list_byte(*state.listing, record.address + i, false, before[i], at[i]);
+    for (size_t at = offset; at < offset + record.length; ++at)
+        if (view_place place = place_in_view(state.ram, at); place.bank >= 0 && state.ram.banks[place.bank].empty())
+            stop_on_missing_bank(state, static_cast<size_t>(place.bank));
+    unsigned char record_data[255];
+    read_hex_bytes(state.reader.text, record_data, record.length);
     verify_checksum(state.reader);
+    for (unsigned i = 0; i < record.length; ++i) {
+        view_place place = place_in_view(state.ram, offset + i);
+        if (place.bank < 0)
+            state.prefix[place.offset] = static_cast<char>(record_data[i]);
+        else
+            give_bank_byte(state, static_cast<size_t>(place.bank), place.offset, record_data[i]);
+    }
+    state.named.push_back({record.address, false, record.length});
     state.position = static_cast<uint16_t>(record.address + record.length);
 }
 
@@ -87,62 +120,52 @@ void merge_bank_record(merge_state& state, const record_header& record)
     for (size_t bank = first / bank_size; bank <= last / bank_size; ++bank)
         if (state.ram.banks[bank].empty())
             stop_on_missing_bank(state, bank);
-    for (size_t bank = first / bank_size; bank <= last / bank_size; ++bank)
-        if (state.banked[bank].empty())
-            state.banked[bank] = state.ram.banks[bank];
     unsigned char record_data[255];
     read_hex_bytes(state.reader.text, record_data, record.length);
-    for (unsigned i = 0; i < record.length; ++i) {
-        char& byte = state.banked[(first + i) / bank_size][(first + i) % bank_size];
-        if (state.listing)
-            list_byte(*state.listing, linear + i, true, static_cast<unsigned char>(byte), record_data[i]);
-        byte = static_cast<char>(record_data[i]);
-    }
     verify_checksum(state.reader);
+    for (unsigned i = 0; i < record.length; ++i)
+        give_bank_byte(state, (first + i) / bank_size, (first + i) % bank_size, record_data[i]);
+    state.named.push_back({linear, true, record.length});
     state.in_bank_space = true;
     state.linear_position = linear + record.length;
 }
 
-// The bytes a patch changed in one bank, through any of its addresses,
-// by 64-byte block: most of a bank is unchanged. Empty while there are
-// none.
-constexpr size_t change_block = 64;
-
-struct bank_changes {
-    std::string values;
-    std::vector<char> changed;
-    std::vector<char> blocks;  // which blocks hold a change
-};
-
-void note_changes(bank_changes& changes, const char* seen, const char* old)
+// -check: each byte the records name, once, judged by the value the whole
+// patch leaves in it against the value it had.
+void list_changes(const merge_state& state, byte_listing& listing)
 {
-    if (std::memcmp(seen, old, bank_size) == 0)
-        return;
-    if (changes.blocks.empty()) {
-        changes.values.assign(bank_size, '\0');
-        changes.changed.assign(bank_size, 0);
-        changes.blocks.assign(bank_size / change_block, 0);
-    }
-    for (size_t block = 0; block < bank_size; block += change_block) {
-        if (std::memcmp(seen + block, old + block, change_block) == 0)
-            continue;
-        changes.blocks[block / change_block] = 1;
-        for (size_t i = block; i < block + change_block; ++i)
-            if (seen[i] != old[i]) {
-                changes.values[i] = seen[i];
-                changes.changed[i] = 1;
+    const snapshot_ram& ram = state.ram;
+    std::array<std::vector<char>, bank_count> listed;
+    std::vector<char> listed_prefix(ram.prefix_size, 0);
+    for (const named_run& run : state.named) {
+        for (unsigned i = 0; i < run.length; ++i) {
+            uint32_t address = run.address + i;
+            int before, after;
+            char* seen;
+            if (run.linear) {
+                size_t bank = (address - bank_space_start) / bank_size, offset = (address - bank_space_start) % bank_size;
+                before = static_cast<unsigned char>(state.before[bank][offset]);
+                after = static_cast<unsigned char>(ram.banks[bank][offset]);
+                listed[bank].resize(bank_size);
+                seen = &listed[bank][offset];
+            } else {
+                size_t at = address - ram.visible_base;
+                view_place place = place_in_view(ram, at);
+                before = static_cast<unsigned char>(ram.visible[at]);
+                if (place.bank < 0) {
+                    after = static_cast<unsigned char>(state.prefix[at]);
+                    seen = &listed_prefix[at];
+                } else {
+                    after = static_cast<unsigned char>(ram.banks[static_cast<size_t>(place.bank)][place.offset]);
+                    listed[static_cast<size_t>(place.bank)].resize(bank_size);
+                    seen = &listed[static_cast<size_t>(place.bank)][place.offset];
+                }
             }
-    }
-}
-
-void apply_changes(const bank_changes& changes, char* copy)
-{
-    for (size_t block = 0; block < changes.blocks.size(); ++block) {
-        if (!changes.blocks[block])
-            continue;
-        for (size_t i = block * change_block; i < (block + 1) * change_block; ++i)
-            if (changes.changed[i])
-                copy[i] = changes.values[i];
+            if (*seen)
+                continue;
+            *seen = 1;
+            list_byte(listing, address, run.linear, before, static_cast<unsigned>(after));
+        }
     }
 }
 
@@ -151,9 +174,9 @@ void apply_changes(const bank_changes& changes, char* copy)
 void patch_snapshot_ram(hex_reader& reader, snapshot_ram& ram, byte_listing* listing)
 {
     reader.extended_addresses = true;
-    merge_state state{reader, ram, ram.visible, {}, ram.visible_base, 0};
-    state.listing = listing;
-    state.room = state.visible.size();
+    merge_state state{reader, ram, ram.visible.substr(0, ram.prefix_size), {}, {}, ram.visible_base, 0, 0, false,
+                       bank_space_start, {}};
+    state.room = ram.visible.size();
     for (;;) {
         record_header record = read_record_header(reader);
         if (record.type == extended_address_type) {
@@ -169,25 +192,22 @@ void patch_snapshot_ram(hex_reader& reader, snapshot_ram& ram, byte_listing* lis
         else
             merge_bank_record(state, record);
     }
-    // every change to a bank, the higher view address after the lower and
-    // the bank space last, so that each wins over the one before
-    std::array<bank_changes, bank_count> changes;
-    auto slot_at = [&](std::string& view, size_t slot) { return view.data() + ram.prefix_size + slot * bank_size; };
-    for (size_t slot = 0; slot < ram.shown.size(); ++slot)
-        if (size_t bank = static_cast<size_t>(ram.shown[slot]); !ram.banks[bank].empty())
-            note_changes(changes[bank], slot_at(state.visible, slot), slot_at(ram.visible, slot));
-    for (size_t bank = 0; bank < bank_count; ++bank)
-        if (!state.banked[bank].empty())
-            note_changes(changes[bank], state.banked[bank].data(), ram.banks[bank].data());
-    // and every copy of a bank takes them: the bank, and each view of it
-    std::memcpy(ram.visible.data(), state.visible.data(), ram.prefix_size);
-    for (size_t slot = 0; slot < ram.shown.size(); ++slot)
-        if (size_t bank = static_cast<size_t>(ram.shown[slot]); !ram.banks[bank].empty())
-            apply_changes(changes[bank], slot_at(ram.visible, slot));
-    for (size_t bank = 0; bank < bank_count; ++bank) {
-        ram.changed[bank] = !changes[bank].blocks.empty();
-        apply_changes(changes[bank], ram.banks[bank].data());
+    if (listing)
+        list_changes(state, *listing);
+    // every copy of a bank in the view takes the bytes the records gave;
+    // the rest of each copy stays as the file holds it
+    std::memcpy(ram.visible.data(), state.prefix.data(), ram.prefix_size);
+    for (size_t slot = 0; slot < ram.shown.size(); ++slot) {
+        size_t bank = static_cast<size_t>(ram.shown[slot]);
+        if (state.given[bank].empty())
+            continue;
+        char* copy = ram.visible.data() + ram.prefix_size + slot * bank_size;
+        for (size_t i = 0; i < bank_size; ++i)
+            if (state.given[bank][i])
+                copy[i] = ram.banks[bank][i];
     }
+    for (size_t bank = 0; bank < bank_count; ++bank)
+        ram.changed[bank] = !state.given[bank].empty() && ram.banks[bank] != state.before[bank];
 }
 
 }  // namespace mendle

@@ -10,11 +10,12 @@
 namespace mendle {
 
 // Applies the whole patch. A bank seen through two addresses is the
-// same bytes: a change through either counts, through both the higher
-// wins, and a change through the bank space wins over both. The prefix
+// same bytes: every record writes its bytes, and where two name the same
+// byte the later one wins, whatever the byte held before. The prefix
 // comes back patched too.
-// With a listing (-check), each record byte that differs from the RAM is
-// listed too.
+// With a listing (-check), once the whole patch has applied, each byte
+// the records name whose value it leaves differs from the one before is
+// listed, once, in record order.
 void patch_snapshot_ram(hex_reader& reader, snapshot_ram& ram, byte_listing* listing = nullptr);
 
 }  // namespace mendle

@@ -21,6 +21,15 @@ uint32_t poke_address(const pok_poke& poke)
     return bank_space + static_cast<uint32_t>(poke.bank) * 0x4000 + (static_cast<uint32_t>(poke.address) & 0x3FFF);
 }
 
+// The RAM byte a poke names, whichever address it names it by: without
+// a bank, 0x4000-0x7FFF is always bank 5 and 0x8000-0xBFFF bank 2.
+uint32_t poked_ram_byte(const pok_poke& poke)
+{
+    if (poke.bank >= pok_no_bank_from && poke.address < 0xC000)
+        return bank_space + (poke.address < 0x8000 ? 5 : 2) * 0x4000 + (static_cast<uint32_t>(poke.address) & 0x3FFF);
+    return poke_address(poke);
+}
+
 struct poked_byte {
     unsigned value;
     unsigned long trainer;
@@ -102,12 +111,14 @@ std::string trainer_patch(const pok_file& file, const trainer_request& request, 
     for (const auto& [number, choice] : chosen)
         check_trainer(file.trainers[number - 1], choice, request.undo, pok_name);
     std::map<uint32_t, poked_byte> bytes;
+    std::map<uint32_t, poked_byte> ram_bytes;  // by the RAM byte, for the conflicts
     for (const auto& [number, choice] : chosen) {
         for (const pok_poke& poke : file.trainers[number - 1].pokes) {
             unsigned value = request.undo ? static_cast<unsigned>(poke.original)
                              : poke.value == pok_asks_value ? choice.value
                                                             : static_cast<unsigned>(poke.value);
-            auto [at, added] = bytes.try_emplace(poke_address(poke), poked_byte{value, number});
+            bytes.try_emplace(poke_address(poke), poked_byte{value, number});
+            auto [at, added] = ram_bytes.try_emplace(poked_ram_byte(poke), poked_byte{value, number});
             if (added || at->second.value == value)
                 continue;  // the same value twice is one byte
             if (at->second.trainer == number)

@@ -99,8 +99,11 @@ static void read_machine(const std::string& file, z80_snapshot& snapshot, unsign
                  (version == 3 && (number == machine_3_128k_interface1 || number == machine_3_128k_mgt));
     if (!small && !large)
         stop_on_unsupported_z80();
-    if (extra == extra_version_3_long && (byte_at(file, port_1ffd) & 1))
-        stop_on_unsupported_z80();  // the all-RAM paging of the +2A/+3
+    // the all-RAM paging of the +2A/+3; on other machines the byte means
+    // nothing and is kept as it is
+    bool plus3_paging = number == machine_plus3 || number == machine_plus3_mistaken || number == machine_plus2a;
+    if (extra == extra_version_3_long && plus3_paging && (byte_at(file, port_1ffd) & 1))
+        stop_on_unsupported_z80();
     snapshot.banks_128k = large;
     snapshot.only_16k = small && (byte_at(file, hardware_flags) & 0x80) != 0;
     if (large)
