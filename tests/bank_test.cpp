@@ -286,3 +286,21 @@ TEST(BankSpace, TheLaterOfTwoAliasesWins)
         }
     }
 }
+
+// -ram on a 128K .SNA: the banks alone, the header left as the original's.
+TEST(BankSpace, RamAloneOfA128KSna)
+{
+    const std::vector<std::string> banks = some_banks();
+    std::vector<std::string> edited = banks;
+    edited[3] = changed(edited[3], 7, "\x33");
+    const std::string original = sna_128k(0, banks);
+    const std::string modified = changed(sna_128k(0, edited), 0, "\x99");
+    mendle::image_settings settings;
+    settings.base_address = 0x3FE5;
+    settings.sna_layout = true;
+    patch_result ram = diff_in_process(settings, original, modified, 16, true);
+    ASSERT_EQ(ram.status, 0) << ram.messages;
+    EXPECT_EQ(ram.output, bank_space_low + hex_record(0xC007, {0x33}) + end_record());
+    EXPECT_EQ(diff_in_process(settings, original, modified.substr(0, 49179), 16, true).messages,
+              "Snapshots differ outside the RAM a patch can reach\n");
+}

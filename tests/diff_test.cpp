@@ -8,7 +8,9 @@
 #include "support/hex_builder.h"
 #include "support/run_in_process.h"
 #include "support/tape_builder.h"
+#include "support/szx_builder.h"
 #include "support/tzx_builder.h"
+#include "support/z80_builder.h"
 
 using namespace test;
 
@@ -140,4 +142,49 @@ TEST(Diff, FindTakesTheFlagFromTheWalkAtAReadBoundary)
     modified[tape.size() - 10] ^= 1;
     check_cases({{"a data block after a Bytes header", tape_settings(mendle::image_kind::tap, true), tape, modified, 1,
                   "Images differ where no patch can reach, at offset " + std::to_string(tape.size() - 10) + "\n"}});
+}
+
+// Snapshots are compared whole: how a page is stored is part of the file.
+// -ram compares the RAM alone, and its patch gives the original's file
+// with the modified RAM.
+TEST(Diff, SnapshotsDifferInHowTheirPagesAreStored)
+{
+    const std::string p0 = page_bytes(0), p2 = page_bytes(2), p5 = page_bytes(5);
+    const std::string edited5 = with_byte(p5, 0x10, 0x99);
+    struct row {
+        const char* name;
+        mendle::image_kind kind;
+        std::string original, modified;  // the same RAM but for 0x4010
+        std::string expected;            // what the -ram patch gives
+    };
+    const std::vector<row> rows = {
+        {".Z80 compressed against raw", mendle::image_kind::z80,
+         z80_versioned(23, 0, {{4, p2}, {5, p0}, {8, p5}}),
+         z80_versioned(23, 0, {{4, p2, true}, {5, p0, true}, {8, edited5, true}}),
+         ""},
+        {".Z80 with another PC", mendle::image_kind::z80, z80_versioned(23, 0, {{4, p2}, {5, p0}, {8, p5}}),
+         with_byte(z80_versioned(23, 0, {{4, p2}, {5, p0}, {8, edited5}}), 32, 0x12), ""},
+        {".SZX compressed against raw", mendle::image_kind::szx,
+         szx_file(1, szx_ramp(5, p5, true) + szx_ramp(2, p2, true) + szx_ramp(0, p0, true)),
+         szx_file(1, szx_ramp(5, edited5, false) + szx_ramp(2, p2, false) + szx_ramp(0, p0, false)),
+         szx_file(1, szx_ramp(5, edited5, true) + szx_ramp(2, p2, true) + szx_ramp(0, p0, true))},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        mendle::image_settings settings;
+        settings.kind = r.kind;
+        patch_result whole = diff_in_process(settings, r.original, r.modified);
+        EXPECT_EQ(whole.status, 1);
+        EXPECT_EQ(whole.messages, "Snapshots differ outside the RAM a patch can reach\n");
+        patch_result ram = diff_in_process(settings, r.original, r.modified, 16, true);
+        ASSERT_EQ(ram.status, 0) << ram.messages;
+        EXPECT_EQ(ram.output, hex_record(0x4010, {0x99}) + end_record());
+        mendle::run_settings run;
+        run.kind = r.kind;
+        patch_result applied = patch_in_process(run, r.original, ram.output);
+        ASSERT_EQ(applied.status, 0) << applied.messages;
+        if (!r.expected.empty()) {
+            EXPECT_TRUE(applied.output == r.expected);
+        }
+    }
 }

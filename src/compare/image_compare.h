@@ -19,6 +19,9 @@ struct image_pair {
     // -find: the first difference chooses the block, so feeding stops
     // before it until the choice is made
     bool stop_at_difference = false;
+    // -ram: two snapshots' RAM alone, whatever their headers and how
+    // their pages are stored
+    bool ram_only = false;
     record_cutter cutter;
 };
 

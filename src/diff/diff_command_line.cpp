@@ -16,6 +16,9 @@ const char diff_usage_text[] =
     " -z80, -szx:         a Spectrum .Z80 or .SZX snapshot\n"
     "and:\n"
     " -lnnn:              data bytes per record, 1 to 255 (default 16)\n"
+    " -ram:               snapshots: the patch of their RAM alone, whatever\n"
+    "                     their headers and page storage (it does not give\n"
+    "                     the modified file byte for byte)\n"
     " --help, --version\n";
 
 bool read_diff_command_line(int argc, const char* const* argv, diff_settings& settings)
@@ -27,6 +30,8 @@ bool read_diff_command_line(int argc, const char* const* argv, diff_settings& se
             if (argument.size() >= 2 && (argument[1] == 'l' || argument[1] == 'L')) {
                 if (!read_record_length(argument.substr(2), settings.record_length))
                     return false;
+            } else if (same_option("-ram", argument)) {
+                settings.ram_only = true;
             } else {
                 read_option(argument, settings.image);
             }

@@ -11,6 +11,7 @@ namespace mendle {
 struct diff_settings {
     image_settings image;  // the options, read as mendle reads them
     unsigned record_length = 16;
+    bool ram_only = false;  // -ram: snapshots compared by their RAM alone
     const char* original_name = nullptr;
     const char* modified_name = nullptr;
     const char* hex_name = nullptr;  // none: standard output

@@ -37,7 +37,7 @@ static int run_mendle_diff(int argc, const char* const* argv)
     attach_output(hex, sink);
     grow_pipe(files.inputs[0].get());
     grow_pipe(files.inputs[1].get());
-    auto status = static_cast<exit_status>(make_patch(settings.image, settings.record_length, original, modified, hex));
+    auto status = static_cast<exit_status>(make_patch(settings.image, settings.record_length, original, modified, hex, settings.ram_only));
     return status_code(finish_program_output(files, hex, status, messages::hex_write_failed));
 }
 

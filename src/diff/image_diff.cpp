@@ -27,9 +27,10 @@ static void diff_by_kind(const image_settings& settings, image_pair& pair)
 }
 
 int make_patch(const image_settings& settings, unsigned record_length, input_stream& original,
-               input_stream& modified, output_stream& hex)
+               input_stream& modified, output_stream& hex, bool ram_only)
 {
     image_pair pair;
+    pair.ram_only = ram_only;
     pair.original = &original;
     pair.modified = &modified;
     pair.cutter.out = &hex;

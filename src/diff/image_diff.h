@@ -9,8 +9,9 @@
 namespace mendle {
 
 // Writes the records and the end record to hex; returns 0, or the
-// status of the fatal stop, whose message is out.
+// status of the fatal stop, whose message is out. With ram_only (-ram),
+// two snapshots are compared by their RAM alone.
 int make_patch(const image_settings& settings, unsigned record_length, input_stream& original,
-               input_stream& modified, output_stream& hex);
+               input_stream& modified, output_stream& hex, bool ram_only = false);
 
 }  // namespace mendle

@@ -43,6 +43,14 @@ static void diff_sna(const image_settings&, image_pair& pair, image_writer&)
     }
     std::string modified;
     read_rest_of_input(*pair.modified, modified, sna_128k_long_size);
+    if (pair.ram_only) {
+        // the banks alone, each through the original's paging
+        if (!is_128k_sna(modified))
+            stop_run(exit_status::refused, "%s", messages::unreachable_snapshot);
+        snapshot_ram original_ram = sna_ram(original);
+        diff_snapshot_ram(pair, original_ram, ram_made_like(original_ram, sna_ram(modified)));
+        return;
+    }
     if (!same_sna_outside_ram(original, modified))
         stop_run(exit_status::refused, "%s", messages::unreachable_snapshot);
     if (size_t at = copies_made_one(original, modified); at != std::string::npos) {

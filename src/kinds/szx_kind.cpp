@@ -20,9 +20,15 @@ static void diff_szx(const std::string& original_file, const std::string& modifi
 {
     szx_snapshot original = read_szx(original_file);
     szx_snapshot modified = read_szx(modified_file);
-    if (!same_szx_outside_ram(original, original_file, modified, modified_file))
+    snapshot_ram original_ram = szx_ram(original), modified_ram = szx_ram(modified);
+    if (!same_banks_held(original_ram, modified_ram))
         stop_run(exit_status::refused, "%s", messages::unreachable_snapshot);
-    diff_snapshot_ram(pair, szx_ram(original), szx_ram(modified));
+    snapshot_ram made = ram_made_like(original_ram, modified_ram);
+    // the file the patch would give must be the modified one, byte for
+    // byte: every chunk, and each changed page as mendle stores it
+    if (!pair.ram_only && write_szx(original, original_file, made) != modified_file)
+        stop_run(exit_status::refused, "%s", messages::unreachable_snapshot);
+    diff_snapshot_ram(pair, original_ram, made);
 }
 
 const image_kind_row szx_kind_row = {image_kind::szx, "-szx", nullptr, nullptr, szx_largest_file, patch_szx, diff_szx};

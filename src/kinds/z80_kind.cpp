@@ -20,9 +20,15 @@ static void diff_z80(const std::string& original_file, const std::string& modifi
 {
     z80_snapshot original = read_z80(original_file);
     z80_snapshot modified = read_z80(modified_file);
-    if (!same_outside_ram(original, original_file, modified, modified_file))
+    snapshot_ram original_ram = z80_ram(original), modified_ram = z80_ram(modified);
+    if (!same_banks_held(original_ram, modified_ram))
         stop_run(exit_status::refused, "%s", messages::unreachable_snapshot);
-    diff_snapshot_ram(pair, z80_ram(original), z80_ram(modified));
+    snapshot_ram made = ram_made_like(original_ram, modified_ram);
+    // the file the patch would give must be the modified one, byte for
+    // byte: its headers, its pages and how each is stored
+    if (!pair.ram_only && write_z80(original, original_file, made) != modified_file)
+        stop_run(exit_status::refused, "%s", messages::unreachable_snapshot);
+    diff_snapshot_ram(pair, original_ram, made);
 }
 
 const image_kind_row z80_kind_row = {image_kind::z80, "-z80", nullptr, nullptr, z80_largest_file, patch_z80, diff_z80};

@@ -39,4 +39,27 @@ inline std::string view_of_banks(const snapshot_ram& ram)
     return view;
 }
 
+// The same banks held, each by both or by neither.
+inline bool same_banks_held(const snapshot_ram& a, const snapshot_ram& b)
+{
+    for (size_t bank = 0; bank < bank_count; ++bank)
+        if (a.banks[bank].empty() != b.banks[bank].empty())
+            return false;
+    return true;
+}
+
+// The RAM a patch would leave: the original's, with the modified banks
+// and their view through the original's paging, marked changed where
+// they differ. The banks held must be the same.
+inline snapshot_ram ram_made_like(const snapshot_ram& original, const snapshot_ram& modified)
+{
+    snapshot_ram ram = original;
+    for (size_t bank = 0; bank < bank_count; ++bank) {
+        ram.changed[bank] = ram.banks[bank] != modified.banks[bank];
+        ram.banks[bank] = modified.banks[bank];
+    }
+    ram.visible = original.visible.substr(0, original.prefix_size) + view_of_banks(ram);
+    return ram;
+}
+
 }  // namespace mendle

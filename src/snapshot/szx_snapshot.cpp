@@ -223,30 +223,4 @@ std::string write_szx(const szx_snapshot& snapshot, const std::string& file, con
     return out;
 }
 
-bool same_szx_outside_ram(const szx_snapshot& a, const std::string& a_file, const szx_snapshot& b,
-                          const std::string& b_file)
-{
-    if (a_file.compare(0, szx_header_size, b_file, 0, szx_header_size) != 0 || a.chunks.size() != b.chunks.size())
-        return false;
-    size_t page = 0;
-    for (size_t index = 0; index < a.chunks.size(); ++index) {
-        const szx_chunk &x = a.chunks[index], &y = b.chunks[index];
-        if (x.ramp != y.ramp || a_file.compare(x.at, 4, b_file, y.at, 4) != 0)
-            return false;
-        if (!x.ramp) {
-            if (x.size != y.size || a_file.compare(x.at, szx_chunk_head_size + x.size, b_file, y.at,
-                                                   szx_chunk_head_size + y.size) != 0)
-                return false;
-            continue;
-        }
-        const szx_page &p = a.pages[page], &q = b.pages[page];
-        ++page;
-        if (p.number != q.number)
-            return false;
-        if (bank_of(a, p.number) < 0 && p.bytes != q.bytes)
-            return false;  // a page a patch cannot reach
-    }
-    return true;
-}
-
 }  // namespace mendle

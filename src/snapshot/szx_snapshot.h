@@ -49,10 +49,4 @@ snapshot_ram szx_ram(const szx_snapshot& snapshot);
 // compressed again (checked by inflating them) or stored raw.
 std::string write_szx(const szx_snapshot& snapshot, const std::string& file, const snapshot_ram& ram);
 
-// The same header, the same chunks in the same order, equal but for the
-// pages of RAM, and those in the same places; pages that are not RAM
-// equal once inflated.
-bool same_szx_outside_ram(const szx_snapshot& a, const std::string& a_file, const szx_snapshot& b,
-                          const std::string& b_file);
-
 }  // namespace mendle

@@ -201,49 +201,6 @@ snapshot_ram z80_ram(z80_snapshot& snapshot)
     return ram;
 }
 
-// Which RAM banks the file holds.
-static std::array<bool, bank_count> held_banks(const z80_snapshot& snapshot)
-{
-    std::array<bool, bank_count> held{};
-    if (snapshot.version == 1) {
-        for (int bank : snapshot.shown)
-            held[static_cast<size_t>(bank)] = true;
-        return held;
-    }
-    for (const z80_page& page : snapshot.pages)
-        if (int bank = bank_of_page(snapshot, page.number); bank >= 0)
-            held[static_cast<size_t>(bank)] = true;
-    return held;
-}
-
-// The pages that are not RAM banks, in a fixed order.
-static std::vector<std::pair<unsigned, const std::string*>> other_pages(const z80_snapshot& snapshot)
-{
-    std::vector<std::pair<unsigned, const std::string*>> others;
-    if (snapshot.version == 1)
-        return others;
-    for (const z80_page& page : snapshot.pages)
-        if (bank_of_page(snapshot, page.number) < 0)
-            others.emplace_back(page.number, &page.contents);
-    std::sort(others.begin(), others.end(),
-              [](const auto& x, const auto& y) { return x.first != y.first ? x.first < y.first : *x.second < *y.second; });
-    return others;
-}
-
-bool same_outside_ram(const z80_snapshot& a, const std::string& a_file, const z80_snapshot& b,
-                      const std::string& b_file)
-{
-    if (a.header_size != b.header_size || a_file.compare(0, a.header_size, b_file, 0, b.header_size) != 0)
-        return false;
-    auto a_others = other_pages(a), b_others = other_pages(b);
-    if (a_others.size() != b_others.size())
-        return false;
-    for (size_t i = 0; i < a_others.size(); ++i)
-        if (a_others[i].first != b_others[i].first || *a_others[i].second != *b_others[i].second)
-            return false;
-    return held_banks(a) == held_banks(b);  // not a bank only one of them holds
-}
-
 static void append_page(std::string& out, const z80_page& page, const std::string& contents, int version)
 {
     std::string packed;

@@ -46,11 +46,6 @@ int bank_of_page(const z80_snapshot& snapshot, unsigned page);
 // that are not RAM keep their bytes.
 snapshot_ram z80_ram(z80_snapshot& snapshot);
 
-// The same headers, the same pages that are not RAM (compared by their
-// bytes, in any order and form), and the same banks held.
-bool same_outside_ram(const z80_snapshot& a, const std::string& a_file, const z80_snapshot& b,
-                      const std::string& b_file);
-
 // The file with the patched banks in it, each part kept in its own form.
 std::string write_z80(const z80_snapshot& snapshot, const std::string& file, const snapshot_ram& ram);
 

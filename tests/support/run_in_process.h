@@ -82,13 +82,14 @@ inline patch_result check_in_chunks(const mendle::run_settings& settings, const 
 }
 
 inline patch_result diff_in_chunks(const mendle::image_settings& settings, const std::string& original,
-                                   const std::string& modified, size_t chunk, unsigned record_length = 16)
+                                   const std::string& modified, size_t chunk, unsigned record_length = 16,
+                                   bool ram_only = false)
 {
     return collect([&](mendle::output_stream& hex) {
         mendle::input_stream original_in, modified_in;
         attach(original_in, original, chunk);
         attach(modified_in, modified, chunk);
-        return mendle::make_patch(settings, record_length, original_in, modified_in, hex);
+        return mendle::make_patch(settings, record_length, original_in, modified_in, hex, ram_only);
     });
 }
 
@@ -119,10 +120,10 @@ inline patch_result patch_in_process(const mendle::run_settings& settings, const
 }
 
 inline patch_result diff_in_process(const mendle::image_settings& settings, const std::string& original,
-                                    const std::string& modified, unsigned record_length = 16)
+                                    const std::string& modified, unsigned record_length = 16, bool ram_only = false)
 {
     return same_at_every_read_size(
-        [&](size_t chunk) { return diff_in_chunks(settings, original, modified, chunk, record_length); });
+        [&](size_t chunk) { return diff_in_chunks(settings, original, modified, chunk, record_length, ram_only); });
 }
 
 // -check: the listing as output, with every read size giving the same.
