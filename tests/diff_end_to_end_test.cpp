@@ -190,6 +190,8 @@ TEST(DiffEndToEnd, Failures)
         {"-l256", {"-l256", "a", "b"}, image, image, 1, usage},
         {"-l16x", {"-l16x", "a", "b"}, image, image, 1, usage},
         {"-l+16", {"-l+16", "a", "b"}, image, image, 1, usage},
+        {"-check is mendle's alone", {"-check", "a", "b", "p.hex"}, image, image, 1, "Unknown option -check\n"},
+        {"a long option", {"a", "b", "--ram"}, image, image, 1, "Unknown option --ram\n"},
         {"no original", {"missing", "b", "p.hex"}, image, image, 1, "missing: No such file or directory\n"},
         {"no modified", {"a", "missing", "p.hex"}, image, image, 1, "missing: No such file or directory\n"},
         {"a folder", {"a", ".", "p.hex"}, image, image, 1, ".: Is a directory\n"},

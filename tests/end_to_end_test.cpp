@@ -113,7 +113,12 @@ TEST(EndToEnd, CommandLineAndStreams)
          {{"in", image}}, patch, 0, usage_text + "\n" + newer_options, "", {{"out", std::nullopt}}},
         {"--version", {"-tap", "--version", "x", "y", "z", "w"}, {}, "", 0, "mendle " MENDLE_VERSION "\n", "", {}},
         {"the first of them wins", {"--version", "--help"}, {}, "", 0, "mendle " MENDLE_VERSION "\n", "", {}},
-        {"only the exact words", {"--HELP", "-help", "--help=1"}, {}, "", 1, "", usage_text, {}},
+        {"only the exact words", {"-help", "--HELP", "--help=1"}, {}, "", 1, "", "Unknown option --HELP\n", {}},
+        {"a long option that is none stops before anything is opened", {"-z80", "--check", "game.z80", "lives.hex"},
+         {{"game.z80", "not read"}, {"lives.hex", patch}}, "", 1, "", "Unknown option --check\n",
+         {{"lives.hex", patch}}},
+        {"an unknown word with one dash is passed over, as always", {"-snap", "in", "out"}, {{"in", image}}, patch, 0,
+         "", "", {{"out", patched}}},
     };
     for (const e2e_case& c : cases)
         check_case(c);

@@ -325,6 +325,32 @@ TEST(Faults, ANameForAClosedStandardOutput)
     }
 }
 
+// mendle-pok's words, and others that look like them.
+TEST(Faults, MendlePokTakesOnlyItsOwnOptions)
+{
+    scratch_dir dir;
+    write_file(dir / "x.pok", "NLives\nZ 8 32768 0 1\nY\n");
+    struct row {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+    };
+    const std::vector<row> rows = {
+        {{"-und", "-t1", "x.pok"}, 1, "", "Unknown option -und\n"},
+        {{"-tap", "x.pok"}, 1, "", "Unknown option -tap\n"},
+        {{"x.pok", "--undo"}, 1, "", "Unknown option --undo\n"},
+        {{"-UNDO", "-T1", "x.pok"}, 0, hex_record(0x8000, {1}) + end_record(), ""},
+    };
+    for (const row& r : rows) {
+        run_options options;
+        options.binary = MENDLE_POK_BINARY;
+        run_result result = run_mendle_binary(dir, r.args, options);
+        EXPECT_EQ(result.status, r.status) << r.args[0];
+        EXPECT_EQ(result.out, r.out) << r.args[0];
+        EXPECT_EQ(result.err, r.err) << r.args[0];
+    }
+}
+
 // A .POK file is read whole, but never past 16 MiB.
 TEST(Faults, APokFileWithoutEnd)
 {

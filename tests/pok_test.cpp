@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "io/fatal_stop.h"
+#include "options/command_line.h"
 #include "pok/pok_command_line.h"
 #include "support/hex_builder.h"
 
@@ -28,6 +29,8 @@ pok_result run_pok(const std::string& text, const std::vector<std::string>& opti
         argv.push_back(option.c_str());
     argv.push_back("game.pok");
     mendle::pok_settings settings;
+    if (const char* unknown = mendle::first_unknown_option(static_cast<int>(argv.size()), argv.data(), mendle::is_pok_option))
+        return {1, "", std::string("unknown ") + unknown};
     if (!mendle::read_pok_command_line(static_cast<int>(argv.size()), argv.data(), settings))
         return {1, "", "usage"};
     int messages = memfd_create("messages", 0);
@@ -116,7 +119,8 @@ TEST(Pok, ReadsTrainersAsEmulatorsDo)
         {"a trainer without pokes", "NA\nNB\nZ 8 40000 1 0\n", {}, 1, "", "game.pok: line 1: trainer without pokes\n"},
         {"the last trainer without pokes", "NA\nZ 8 40000 1 0\nNB\nY\n", {}, 1, "",
          "game.pok: line 3: trainer without pokes\n"},
-        {"-t and something else", two, {"-tap"}, 1, "", "usage"},
+        {"-t and a letter is another word", two, {"-tap"}, 1, "", "unknown -tap"},
+        {"-t and something else", two, {"-t+1"}, 1, "", "usage"},
         {"-t past 2147483647", two, {"-t2147483648"}, 1, "", "usage"},
         {"-t with a value past 255", two, {"-t2:256"}, 1, "", "usage"},
         {"a bad -l", two, {"-t1", "-l0"}, 1, "", "usage"},

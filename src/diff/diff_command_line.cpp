@@ -21,13 +21,18 @@ const char diff_usage_text[] =
     "                     the modified file byte for byte)\n"
     " --help, --version\n";
 
+bool is_diff_option(std::string_view argument)
+{
+    return is_image_option(argument) || takes_value(argument, 'l') || same_option("-ram", argument);
+}
+
 bool read_diff_command_line(int argc, const char* const* argv, diff_settings& settings)
 {
     int names = 0;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
         if (!argument.empty() && argument[0] == '-') {
-            if (argument.size() >= 2 && (argument[1] == 'l' || argument[1] == 'L')) {
+            if (takes_value(argument, 'l')) {
                 if (!read_record_length(argument.substr(2), settings.record_length))
                     return false;
             } else if (same_option("-ram", argument)) {

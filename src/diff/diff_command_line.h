@@ -19,6 +19,9 @@ struct diff_settings {
 
 extern const char diff_usage_text[];
 
+// One of mendle-diff's options: mendle's words, -lnnn, -ram.
+bool is_diff_option(std::string_view argument);
+
 // False when the usage text is due: fewer than two names, more than
 // three, or a bad -l.
 bool read_diff_command_line(int argc, const char* const* argv, diff_settings& settings);

@@ -13,6 +13,8 @@ namespace mendle {
 
 static int run_mendle_diff(int argc, const char* const* argv)
 {
+    if (stop_on_unknown_option(argc, argv, is_diff_option))
+        return status_code(exit_status::refused);
     if (std::string_view request = first_info_request(argc, argv); !request.empty())
         return status_code(answer_on_standard_output(
             {request == "--help" ? diff_usage_text : "mendle-diff " MENDLE_VERSION "\n"}));

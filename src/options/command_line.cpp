@@ -1,5 +1,7 @@
 #include "options/command_line.h"
 
+#include "io/fatal_stop.h"
+
 namespace mendle {
 
 static int hex_digit_value(char c)
@@ -37,6 +39,23 @@ bool read_base_address(std::string_view text, uint16_t& base_address)
     return any_digit;
 }
 
+static bool is_letter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool takes_value(std::string_view argument, char letter)
+{
+    return argument.size() >= 2 && argument[0] == '-' && (argument[1] | 0x20) == letter &&
+           (argument.size() == 2 || !is_letter(argument[2]));
+}
+
+bool is_image_option(std::string_view argument)
+{
+    return kind_for_option(argument) || same_option("-sna", argument) || same_option("-com", argument) ||
+           same_option("-find", argument) || (argument.size() >= 2 && (argument[1] | 0x20) == 'b');
+}
+
 void read_option(std::string_view argument, image_settings& settings)
 {
     if (same_option("-sna", argument)) {
@@ -72,6 +91,30 @@ bool read_record_length(std::string_view digits, unsigned& length)
         return false;
     length = value;
     return true;
+}
+
+const char* first_unknown_option(int argc, const char* const* argv, bool (*known)(std::string_view argument))
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument.size() > 1 && argument[0] == '-' && argument != "--help" && argument != "--version" &&
+            !known(argument))
+            return argv[i];
+    }
+    return nullptr;
+}
+
+bool is_mendle_option(std::string_view argument)
+{
+    return argument.substr(0, 2) != "--";  // a word of its own is read as always; a long option is new
+}
+
+bool stop_on_unknown_option(int argc, const char* const* argv, bool (*known)(std::string_view argument))
+{
+    const char* unknown = first_unknown_option(argc, argv, known);
+    if (unknown)
+        write_message("Unknown option %s\n", unknown);
+    return unknown != nullptr;
 }
 
 std::string_view first_info_request(int argc, const char* const* argv)

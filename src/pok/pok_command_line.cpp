@@ -50,19 +50,23 @@ bool read_trainer_choice(std::string_view text, trainer_choice& choice)
     return true;
 }
 
+bool is_pok_option(std::string_view argument)
+{
+    return takes_value(argument, 't') || takes_value(argument, 'l') || same_option("-undo", argument);
+}
+
 bool read_pok_command_line(int argc, const char* const* argv, pok_settings& settings)
 {
     int names = 0;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
         if (!argument.empty() && argument[0] == '-') {
-            char letter = argument.size() >= 2 ? argument[1] : '\0';
-            if (letter == 't' || letter == 'T') {
+            if (takes_value(argument, 't')) {
                 trainer_choice choice;
                 if (!read_trainer_choice(argument.substr(2), choice))
                     return false;
                 settings.request.chosen.push_back(choice);
-            } else if (letter == 'l' || letter == 'L') {
+            } else if (takes_value(argument, 'l')) {
                 if (!read_record_length(argument.substr(2), settings.request.record_length))
                     return false;
             } else if (same_option("-undo", argument)) {

@@ -47,6 +47,8 @@ static int run_trainers(const pok_settings& settings, program_files& files)
 
 static int run_mendle_pok(int argc, const char* const* argv)
 {
+    if (stop_on_unknown_option(argc, argv, is_pok_option))
+        return status_code(exit_status::refused);
     if (std::string_view request = first_info_request(argc, argv); !request.empty())
         return status_code(answer_on_standard_output(
             {request == "--help" ? pok_usage_text : "mendle-pok " MENDLE_VERSION "\n"}));

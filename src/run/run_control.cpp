@@ -97,6 +97,8 @@ int run_check(const run_settings& settings, input_stream& input, input_stream& h
 
 int run_mendle(int argc, const char* const* argv)
 {
+    if (stop_on_unknown_option(argc, argv, is_mendle_option))
+        return status_code(exit_status::refused);
     // --help and --version answer on standard output and do nothing else
     if (std::string_view request = first_info_request(argc, argv); request == "--help")
         return status_code(answer_on_standard_output({usage_text, newer_options_text}));
