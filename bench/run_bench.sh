@@ -41,7 +41,7 @@ failures=0
 # the run before, so that no tool pays for another's dirty pages.
 median_seconds() {
     local command=$1 shell_mode=$2 prepare="rm -f out.bin; sync"
-    [ "$shell_mode" = -N ] && prepare="rm -f out.bin"  # no shell to run two commands
+    case $shell_mode in -N*) prepare="rm -f out.bin" ;; esac  # no shell to run two commands
     hyperfine --style none --runs "$runs" --warmup 1 $shell_mode --prepare "$prepare" \
         --export-csv "$work/.times.csv" "$command" >/dev/null 2>&1
     awk -F, 'NR == 2 {printf "%.6f", $4}' "$work/.times.csv"
@@ -127,8 +127,10 @@ run_workload() {  # name size-argument base
     *)
         row "$name" "cat hex image (floor)" "cat patch.hex in.bin" -N no
         row "$name" "mendle" "$mendle $args in.bin out.bin patch.hex" -N yes
-        # W11: -check of W2's dense patch against the patched image
-        [ "$name" = w2 ] && row w11 "mendle -check" "$mendle -check $args expected.bin patch.hex" -N no
+        # W11: -check of W2's dense patch against W2's image, every byte
+        # listed (status 4, so -i), and against the patched image
+        [ "$name" = w2 ] && row w11 "mendle -check, listing" "$mendle -check $args in.bin patch.hex" "-N -i" no
+        [ "$name" = w2 ] && row w11 "mendle -check, patched" "$mendle -check $args expected.bin patch.hex" -N no
         ;;
     esac
     if [ "$name" != w4 ] && [ "$name" != w6 ] && command -v srec_cat >/dev/null; then

@@ -2,6 +2,7 @@
 // image differs, on standard output, in the order the records name them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "io/streams.h"
@@ -9,7 +10,7 @@
 namespace mendle {
 
 struct byte_listing {
-    output_stream* out = nullptr;
+    output_stream* out = nullptr;  // buffered: the lines are formatted in its buffer
     bool any = false;  // some byte differs
 };
 
@@ -17,5 +18,10 @@ struct byte_listing {
 // the bank space; "--" for the image's byte past its end (image < 0).
 // Equal bytes give none.
 void list_byte(byte_listing& listing, uint32_t address, bool linear, int image, unsigned patch);
+
+// The same for count bytes from address (at most 255), the addresses
+// wrapping as the record's do.
+void list_bytes(byte_listing& listing, uint32_t address, bool linear, const int* image, const unsigned char* patch,
+                size_t count);
 
 }  // namespace mendle

@@ -209,6 +209,8 @@ private:
     friend bool put_output_byte(output_stream&, unsigned char);
     friend bool flush_output(output_stream&);
     friend int output_descriptor(const output_stream&);
+    friend unsigned char* output_room(output_stream&, size_t);
+    friend void output_taken(output_stream&, size_t);
 };
 
 // Unbuffered when buffered is false, so that the sink sees each byte
@@ -228,6 +230,22 @@ inline bool put_output_byte(output_stream& out, unsigned char value)
 
 // Writes out what is buffered; false with errno set when that fails.
 bool flush_output(output_stream& out);
+
+// Room for count bytes (at most the buffer's size) after those buffered
+// in a buffered stream, written out first when there is none, for a
+// caller that formats in place; output_taken then says how many it put
+// there. Null when writing out fails (errno set).
+inline unsigned char* output_room(output_stream& out, size_t count)
+{
+    if (out.capacity - out.used < count && !flush_output(out))
+        return nullptr;
+    return out.buffer.get() + out.used;
+}
+
+inline void output_taken(output_stream& out, size_t count)
+{
+    out.used += count;
+}
 
 inline int output_descriptor(const output_stream& out)
 {

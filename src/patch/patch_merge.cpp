@@ -38,14 +38,11 @@ static void copy_record(hex_reader& reader, image_writer& writer, unsigned lengt
 // Past a tape block's checksum, which takes no address, that is the
 // input byte after the one taken in its place.
 static void list_record(image_writer& writer, const record_header& record, const unsigned char* record_data,
-                        const int* image_bytes, size_t before_checksum)
+                        int* image_bytes, size_t before_checksum)
 {
-    for (size_t i = 0; i < record.length; ++i) {
-        int image = image_bytes[i];
-        if (i >= before_checksum)
-            image = i + 1 < record.length ? image_bytes[i + 1] : writer.dropped_checksum;
-        list_byte(*writer.listing, static_cast<uint16_t>(record.address + i), false, image, record_data[i]);
-    }
+    for (size_t i = before_checksum; i < record.length; ++i)
+        image_bytes[i] = i + 1 < record.length ? image_bytes[i + 1] : writer.dropped_checksum;
+    list_bytes(*writer.listing, record.address, false, image_bytes, record_data, record.length);
 }
 
 // A record goes in place when the input bytes it replaces are all in the
@@ -92,6 +89,8 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address,
             position = record.address;
         }
 
+        int image_bytes[255];
+        size_t before_checksum = SIZE_MAX;
         if (record_fits_in_place(writer, record.length)) {
             // decoded straight over the input bytes it replaces
             read_hex_bytes(reader.text, writable_input(*writer.input), record.length);
@@ -99,12 +98,13 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address,
         } else if (!writer.listing) {
             copy_record(reader, writer, record.length, record_data, nullptr);
         } else {
-            int image_bytes[255];
-            size_t before_checksum = writer.tracks_checksum ? bytes_before_checksum(writer.tracker) : SIZE_MAX;
+            if (writer.tracks_checksum)
+                before_checksum = bytes_before_checksum(writer.tracker);
             copy_record(reader, writer, record.length, record_data, image_bytes);
-            list_record(writer, record, record_data, image_bytes, before_checksum);
         }
         verify_checksum(reader);  // after the write: a bad record stays in the output
+        if (writer.listing)
+            list_record(writer, record, record_data, image_bytes, before_checksum);  // only once it is verified
         position = static_cast<uint16_t>(position + record.length);
     }
 
