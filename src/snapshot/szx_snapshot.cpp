@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "io/fatal_stop.h"
+#include "snapshot/side_by_side.h"
 #include "snapshot/szx_zlib.h"
 
 namespace mendle {
@@ -130,6 +131,8 @@ static void read_pages(const std::string& file, szx_snapshot& snapshot)
                       {}};
         const unsigned char* stored = reinterpret_cast<const unsigned char*>(file.data()) + data + ramp_data;
         size_t stored_size = chunk.size - ramp_data;
+        // (inflating takes a tenth of the time compressing does: a thread
+        // a page would cost more than it saves)
         if (page.flags & compressed) {
             snapshot.any_compressed = true;
             if (!inflate_exactly(stored, stored_size, bank_size, page.bytes))
@@ -175,46 +178,84 @@ snapshot_ram szx_ram(const szx_snapshot& snapshot)
     return ram;
 }
 
-// A changed page's chunk: compressed as libspectrum compresses it, and
-// checked, unless it would not shrink or the file holds no compressed
-// page.
-static void append_page_chunk(std::string& out, const szx_snapshot& snapshot, const szx_page& page,
-                              const std::string& bytes)
+// A changed page as it will be stored: compressed as libspectrum
+// compresses it and checked by inflating it again, unless it would not
+// shrink or the file holds no compressed page.
+struct stored_page {
+    std::string bytes;
+    bool compressed = false;
+    bool checked = true;  // false: the compressed stream did not give the page back
+};
+
+static stored_page store_page(const szx_snapshot& snapshot, const std::string& bytes)
 {
-    std::string stored = snapshot.any_compressed ? deflate_best(bytes) : std::string();
-    bool compressed = !stored.empty() && stored.size() < bank_size;
-    if (compressed) {
+    stored_page page;
+    page.bytes = snapshot.any_compressed ? deflate_best(bytes) : std::string();
+    page.compressed = !page.bytes.empty() && page.bytes.size() < bank_size;
+    if (page.compressed) {
         std::string back;
-        if (!inflate_exactly(reinterpret_cast<const unsigned char*>(stored.data()), stored.size(), bank_size, back) ||
-            back != bytes)
-            stop_run(exit_status::broken_io, "Error compressing a .SZX page\n");
+        page.checked = inflate_exactly(reinterpret_cast<const unsigned char*>(page.bytes.data()), page.bytes.size(),
+                                       bank_size, back) &&
+                       back == bytes;
     } else {
-        stored = bytes;
+        page.bytes = bytes;
     }
-    uint16_t flags = static_cast<uint16_t>(compressed ? page.flags | szx::compressed : page.flags & ~szx::compressed);
-    uint32_t size = static_cast<uint32_t>(szx::ramp_data + stored.size());
+    return page;
+}
+
+// Each changed page stored, side by side.
+static std::vector<stored_page> store_pages(const szx_snapshot& snapshot, const std::vector<const std::string*>& pages)
+{
+    std::vector<stored_page> stored(pages.size());
+    run_side_by_side(pages.size(), [&](size_t i) {
+        try {
+            stored[i] = store_page(snapshot, *pages[i]);
+        } catch (...) {  // out of memory: the page is reported as one that failed
+            stored[i].checked = false;
+        }
+    });
+    return stored;
+}
+
+static void append_page_chunk(std::string& out, const szx_page& page, const stored_page& stored)
+{
+    if (!stored.checked)
+        stop_run(exit_status::broken_io, "Error compressing a .SZX page\n");
+    uint16_t flags = static_cast<uint16_t>(stored.compressed ? page.flags | szx::compressed
+                                                             : page.flags & ~szx::compressed);
+    uint32_t size = static_cast<uint32_t>(szx::ramp_data + stored.bytes.size());
     out += "RAMP";
     for (int shift = 0; shift < 32; shift += 8)
         out += static_cast<char>(size >> shift & 0xFF);
     out += static_cast<char>(flags & 0xFF);
     out += static_cast<char>(flags >> 8);
     out += static_cast<char>(page.number);
-    out += stored;
+    out += stored.bytes;
+}
+
+// The bank a RAMP chunk's page holds when the patch changed it, or -1.
+static int changed_bank(const szx_snapshot& snapshot, const szx_page& page, const snapshot_ram& ram)
+{
+    int bank = bank_of(snapshot, page.number);
+    return bank >= 0 && ram.changed[static_cast<size_t>(bank)] ? bank : -1;
 }
 
 std::string write_szx(const szx_snapshot& snapshot, const std::string& file, const snapshot_ram& ram)
 {
+    std::vector<const std::string*> changed;
+    for (const szx_page& page : snapshot.pages)
+        if (int bank = changed_bank(snapshot, page, ram); bank >= 0)
+            changed.push_back(&ram.banks[static_cast<size_t>(bank)]);
+    std::vector<stored_page> stored = store_pages(snapshot, changed);
     std::string out;
     out.reserve(file.size() + file.size() / 4);
     out.append(file, 0, szx_header_size);
-    size_t next_page = 0;
-    for (size_t index = 0; index < snapshot.chunks.size(); ++index) {
-        const szx_chunk& chunk = snapshot.chunks[index];
+    size_t next_page = 0, next_stored = 0;
+    for (const szx_chunk& chunk : snapshot.chunks) {
         if (chunk.ramp) {
             const szx_page& page = snapshot.pages[next_page++];
-            int bank = bank_of(snapshot, page.number);
-            if (bank >= 0 && ram.changed[static_cast<size_t>(bank)]) {
-                append_page_chunk(out, snapshot, page, ram.banks[static_cast<size_t>(bank)]);
+            if (changed_bank(snapshot, page, ram) >= 0) {
+                append_page_chunk(out, page, stored[next_stored++]);
                 continue;
             }
         }
