@@ -206,7 +206,8 @@ bool open_program_output_replacing(program_files& files, const char* name)
             write_message("%s: output file is the same as the %s file\n", name, role);
             return false;
         }
-        char* real = realpath(name, nullptr);
+        // a file that could not be opened for writing is not replaced either
+        char* real = access(name, W_OK) == 0 ? realpath(name, nullptr) : nullptr;
         if (!real) {
             report_file_error(name);
             return false;
