@@ -2,6 +2,7 @@
 
 #include "io/fatal_stop.h"
 #include "snapshot/szx_zlib.h"
+#include "text/option_text.h"
 
 namespace mendle {
 
@@ -33,21 +34,6 @@ bool kind_supported(image_kind kind)
         return true;
     write_message("This build has no .SZX support\n");
     return false;
-}
-
-static char fold_case(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool same_option(std::string_view word, std::string_view argument)
-{
-    if (word.size() != argument.size())
-        return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (fold_case(word[i]) != fold_case(argument[i]))
-            return false;
-    return true;
 }
 
 const image_kind_row* kind_for_option(std::string_view argument)

@@ -54,9 +54,6 @@ const image_kind_row& row_for(const image_settings& settings);
 // The row whose option the argument is (whole word, either case), or none.
 const image_kind_row* kind_for_option(std::string_view argument);
 
-// Same length, same characters once ASCII letters are folded to upper case.
-bool same_option(std::string_view word, std::string_view argument);
-
 // Each kind's row, defined beside its walks.
 extern const image_kind_row plain_kind_row, tap_kind_row, tzx_kind_row, z80_kind_row, sna_kind_row, szx_kind_row;
 

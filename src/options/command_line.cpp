@@ -4,52 +4,6 @@
 
 namespace mendle {
 
-static int hex_digit_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-static bool is_white_space(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool read_base_address(std::string_view text, uint16_t& base_address)
-{
-    size_t i = 0;
-    while (i < text.size() && is_white_space(text[i]))
-        ++i;
-    bool negative = i < text.size() && text[i] == '-';
-    if (negative)
-        ++i;
-    bool any_digit = false;
-    uint16_t value = 0;  // wraps: only the last four digits count
-    for (; i < text.size() && hex_digit_value(text[i]) >= 0; ++i) {
-        value = static_cast<uint16_t>(value * 16 + hex_digit_value(text[i]));
-        any_digit = true;
-    }
-    if (any_digit)
-        base_address = negative ? static_cast<uint16_t>(-value) : value;
-    return any_digit;
-}
-
-static bool is_letter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool takes_value(std::string_view argument, char letter)
-{
-    return argument.size() >= 2 && argument[0] == '-' && (argument[1] | 0x20) == letter &&
-           (argument.size() == 2 || !is_letter(argument[2]));
-}
-
 bool is_image_option(std::string_view argument)
 {
     return kind_for_option(argument) || same_option("-sna", argument) || same_option("-com", argument) ||
@@ -73,24 +27,6 @@ void read_option(std::string_view argument, image_settings& settings)
     if (argument.size() >= 2 && (argument[1] == 'b' || argument[1] == 'B'))
         if (read_base_address(argument.substr(2), settings.base_address))
             settings.sna_layout = false;
-}
-
-bool read_record_length(std::string_view digits, unsigned& length)
-{
-    unsigned value = 0;
-    if (digits.empty())
-        return false;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-        if (value > 255)
-            return false;
-    }
-    if (value == 0)
-        return false;
-    length = value;
-    return true;
 }
 
 const char* first_unknown_option(int argc, const char* const* argv, bool (*known)(std::string_view argument))

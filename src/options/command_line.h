@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "kinds/image_kinds.h"
+#include "text/option_text.h"
 
 namespace mendle {
 
@@ -15,21 +16,9 @@ struct run_settings : image_settings {
     const char* hex_name = nullptr;     // none: standard input
 };
 
-// The number after -b: white space, an optional '-', hex digits in either
-// case up to the first other character, modulo 0x10000. Without a digit
-// base_address keeps its value; true when there was one.
-bool read_base_address(std::string_view text, uint16_t& base_address);
-
 // Whether the argument is one of the words read_option takes: a kind,
 // -sna, -com, -find, or -b with whatever follows.
 bool is_image_option(std::string_view argument);
-
-// -x followed by its value (letter x in either case): nothing or a
-// character other than a letter after it; "-tap" is no -t.
-bool takes_value(std::string_view argument, char letter);
-
-// The digits after -l (mendle-diff, mendle-pok): decimal only, 1 to 255.
-bool read_record_length(std::string_view digits, unsigned& length);
 
 // Applies an argument that starts with '-' as one of mendle's options;
 // any other changes nothing.

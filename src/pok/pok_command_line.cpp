@@ -1,6 +1,6 @@
 #include "pok/pok_command_line.h"
 
-#include "options/command_line.h"
+#include "text/option_text.h"
 
 namespace mendle {
 
@@ -17,22 +17,6 @@ const char pok_usage_text[] =
     " -undo:  the patch that puts back each poke's original value\n"
     " -lnnn:  data bytes per record, 1 to 255 (default 16)\n"
     " --help, --version\n";
-
-// Decimal digits, at most limit; false for none or more.
-static bool read_decimal(std::string_view digits, unsigned long limit, unsigned long& value)
-{
-    if (digits.empty())
-        return false;
-    value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<unsigned long>(c - '0');
-        if (value > limit)
-            return false;
-    }
-    return true;
-}
 
 bool read_trainer_choice(std::string_view text, trainer_choice& choice)
 {
