@@ -114,7 +114,7 @@ std::string make_patch(const mendle::image_settings& settings, unsigned record_l
     fuzz::attach(original, made.original, chunk);
     fuzz::attach(modified, made.modified, chunk);
     mendle::attach_output(hex, patch);
-    if (mendle::make_patch(settings, record_length, original, modified, hex) != 0)
+    if (mendle::make_patch(settings, record_length, original, modified, hex) != mendle::exit_status::success)
         std::abort();
     mendle::flush_output(hex);
     return patch.bytes;

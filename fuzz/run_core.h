@@ -62,7 +62,7 @@ inline oracle::outcome run_core_once(const mendle::run_settings& settings, const
     attach(input, image, chunk);
     attach(hex_source, hex, chunk);
     mendle::attach_output(output, sink);
-    result.status = mendle::run_patch(settings, input, hex_source, output);
+    result.status = mendle::status_code(mendle::run_patch(settings, input, hex_source, output));
     mendle::flush_output(output);
     result.output = std::move(sink.bytes);
 

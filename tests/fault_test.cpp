@@ -365,3 +365,25 @@ TEST(Faults, APokFileWithoutEnd)
         EXPECT_EQ(result.err, std::string(name) + ": too large for a POK file\n");
     }
 }
+
+// Memory that runs out ends the run with its own message, and no patch
+// is left half-made.
+TEST(Faults, OutOfMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more than the limit";
+#endif
+    const char* valgrind = std::getenv("MENDLE_TEST_VALGRIND");
+    if (valgrind && *valgrind == '1')
+        GTEST_SKIP() << "valgrind needs more than the limit";
+    scratch_dir dir;
+    write_file(dir / "big.pok", std::string(15 << 20, 'N'));
+    for (const std::string& run : {std::string("'" MENDLE_POK_BINARY "' big.pok"),
+                                   std::string("'" MENDLE_DIFF_BINARY "' -szx big.pok big.pok p.hex")}) {
+        std::string command = shell(dir, "(ulimit -v 30000; " + run + " > out 2> err; echo $? > status)");
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(read_file(dir / "status"), "3\n") << run;
+        EXPECT_EQ(read_file(dir / "err"), "Out of memory\n") << run;
+        EXPECT_FALSE(fs::exists(dir / "p.hex")) << run;
+    }
+}

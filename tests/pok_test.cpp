@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "io/fatal_stop.h"
-#include "options/command_line.h"
-#include "pok/pok_command_line.h"
+#include "frame/program_frame.h"
+#include "pok/pok_run.h"
 #include "support/hex_builder.h"
 
 using namespace test;
@@ -37,22 +37,16 @@ pok_result run_pok(const std::string& text, const std::vector<std::string>& opti
     int saved = mendle::message_fd;
     mendle::message_fd = messages;
     pok_result result{0, "", ""};
-    mendle::pok_file file = mendle::read_pok(text);
     try {
-        if (file.fault)
-            result = {1, "", "game.pok: line " + std::to_string(file.fault_line) + ": " + file.fault + "\n"};
-        else if (settings.request.chosen.empty())
-            result.output = mendle::trainer_listing(file);
-        else
-            result.output = mendle::trainer_patch(file, settings.request, "game.pok");
+        mendle::make_trainer_text(settings, text, result.output);
     } catch (const mendle::fatal_stop& stop) {
         result.status = mendle::status_code(stop.status);
     }
     mendle::message_fd = saved;
     off_t size = lseek(messages, 0, SEEK_END);
-    std::string written(static_cast<size_t>(size), '\0');
-    if (pread(messages, written.data(), written.size(), 0) == size)
-        result.messages += written;
+    result.messages.resize(static_cast<size_t>(size));
+    if (pread(messages, result.messages.data(), result.messages.size(), 0) != size)
+        result.messages = "(messages lost)";
     close(messages);
     return result;
 }

@@ -1,5 +1,8 @@
 #include "diff/image_diff.h"
 
+#include <new>
+
+#include "frame/program_frame.h"
 #include "io/fatal_stop.h"
 
 namespace mendle {
@@ -26,8 +29,8 @@ static void diff_by_kind(const image_settings& settings, image_pair& pair)
     row.diff_whole(original, modified, pair);
 }
 
-int make_patch(const image_settings& settings, unsigned record_length, input_stream& original,
-               input_stream& modified, output_stream& hex, bool ram_only)
+exit_status make_patch(const image_settings& settings, unsigned record_length, input_stream& original,
+                       input_stream& modified, output_stream& hex, bool ram_only)
 {
     image_pair pair;
     pair.ram_only = ram_only;
@@ -40,9 +43,11 @@ int make_patch(const image_settings& settings, unsigned record_length, input_str
         diff_by_kind(settings, pair);
         finish_records(pair.cutter);
     } catch (const fatal_stop& stop) {
-        return status_code(stop.status);
+        return stop.status;
+    } catch (const std::bad_alloc&) {
+        return stop_out_of_memory();
     }
-    return status_code(exit_status::success);
+    return exit_status::success;
 }
 
 }  // namespace mendle

@@ -260,6 +260,8 @@ exit_status finish_program_output(program_files& files, output_stream& output, e
         return status;
     if (!files.output_name || files.output_is_standard) {
         write_message("%s", standard_output_message);
+    } else if (files.output_failure_message) {
+        write_message("%s", files.output_failure_message);
     } else {
         errno = saved_errno;
         report_file_error(files.output_name);

@@ -76,6 +76,7 @@ struct program_files {
     unique_fd output;
     const char* output_name = nullptr;  // none: standard output
     bool output_is_standard = false;    // a name for a closed standard output: fails as it does
+    const char* output_failure_message = nullptr;  // for a named output too; none: "name: text"
     // A whole-or-nothing output: written here, renamed over replaced_name
     // once it is complete, removed on any stop.
     std::string temporary_name;
@@ -101,7 +102,8 @@ bool open_program_output_replacing(program_files& files, const char* name);
 // Finishes the output in the manner of close_stdout: after a run that
 // succeeded, what is buffered must reach the file and the close must
 // succeed, or the run fails with status 3 ("name: text" for a named
-// output, standard_output_message for standard output). After a failed
+// output unless files say otherwise, standard_output_message for
+// standard output). After a failed
 // run what was written stays and nothing more is reported.
 exit_status finish_program_output(program_files& files, output_stream& output, exit_status status,
                                   const char* standard_output_message);

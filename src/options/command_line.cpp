@@ -1,7 +1,5 @@
 #include "options/command_line.h"
 
-#include "io/fatal_stop.h"
-
 namespace mendle {
 
 bool is_image_option(std::string_view argument)
@@ -29,38 +27,9 @@ void read_option(std::string_view argument, image_settings& settings)
             settings.sna_layout = false;
 }
 
-const char* first_unknown_option(int argc, const char* const* argv, bool (*known)(std::string_view argument))
-{
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        if (argument.size() > 1 && argument[0] == '-' && argument != "--help" && argument != "--version" &&
-            !known(argument))
-            return argv[i];
-    }
-    return nullptr;
-}
-
 bool is_mendle_option(std::string_view argument)
 {
     return argument.substr(0, 2) != "--";  // a word of its own is read as always; a long option is new
-}
-
-bool stop_on_unknown_option(int argc, const char* const* argv, bool (*known)(std::string_view argument))
-{
-    const char* unknown = first_unknown_option(argc, argv, known);
-    if (unknown)
-        write_message("Unknown option %s\n", unknown);
-    return unknown != nullptr;
-}
-
-std::string_view first_info_request(int argc, const char* const* argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        if (argument == "--help" || argument == "--version")
-            return argument;
-    }
-    return {};
 }
 
 bool read_command_line(int argc, const char* const* argv, run_settings& settings)

@@ -28,20 +28,8 @@ void read_option(std::string_view argument, image_settings& settings);
 // -check, whose second name is the hex file), or no input name.
 bool read_command_line(int argc, const char* const* argv, run_settings& settings);
 
-// The first argument that looks like an option (a '-' and more) and is
-// none of the program's: known says which are, --help and --version
-// always are. Null when there is none.
-const char* first_unknown_option(int argc, const char* const* argv, bool (*known)(std::string_view argument));
-
 // mendle's: any word with one dash (the unknown ones have always been
 // passed over), but no other long option than --help and --version.
 bool is_mendle_option(std::string_view argument);
-
-// True once "Unknown option %s" is out for the first unknown one.
-bool stop_on_unknown_option(int argc, const char* const* argv, bool (*known)(std::string_view argument));
-
-// "--help" or "--version", whichever stands first as a whole argument,
-// or an empty view.
-std::string_view first_info_request(int argc, const char* const* argv);
 
 }  // namespace mendle

@@ -1,8 +1,9 @@
+#include "frame/program_frame.h"
 #include "io/files.h"
 #include "run/run_control.h"
 
 int main(int argc, char** argv)
 {
     mendle::hold_closed_standard_streams();
-    return mendle::run_mendle(argc, argv);
+    return mendle::status_code(mendle::run_program(mendle::run_mendle, argc, argv));
 }

@@ -1,5 +1,8 @@
 #include "run/run_control.h"
 
+#include <new>
+
+#include "frame/program_frame.h"
 #include "io/fatal_stop.h"
 #include "io/files.h"
 #include "io/messages.h"
@@ -35,11 +38,8 @@ static const char newer_options_text[] =
     " --help:    Show this text\n"
     " --version: Show the version\n";
 
-void print_usage()
-{
-    write_message("%s", usage_text);
-    throw fatal_stop{exit_status::refused};
-}
+static const program_texts mendle_texts = {usage_text, newer_options_text, "mendle " MENDLE_VERSION "\n",
+                                           is_mendle_option};
 
 // The one place that runs an image by its kind.
 static void patch_by_kind(const run_settings& settings, hex_reader& reader, image_writer& writer)
@@ -56,8 +56,8 @@ static void patch_by_kind(const run_settings& settings, hex_reader& reader, imag
 }
 
 // The run itself, with the output image or (-check) a listing instead.
-static int run_to(const run_settings& settings, input_stream& input, input_stream& hex, output_stream& output,
-                  byte_listing* listing)
+static exit_status run_to(const run_settings& settings, input_stream& input, input_stream& hex,
+                          output_stream& output, byte_listing* listing)
 {
     image_writer writer;
     writer.out = &output;
@@ -73,19 +73,23 @@ static int run_to(const run_settings& settings, input_stream& input, input_strea
     } catch (const fatal_stop& stop) {
         write_held(writer);  // what was written stays; a failure now changes nothing
         end_in_place(writer);
-        return status_code(stop.status);
+        return stop.status;
+    } catch (const std::bad_alloc&) {
+        write_held(writer);
+        end_in_place(writer);
+        return stop_out_of_memory();
     }
     end_in_place(writer);
-    return status_code(listing && listing->any ? exit_status::differs : exit_status::success);
+    return listing && listing->any ? exit_status::differs : exit_status::success;
 }
 
-int run_patch(const run_settings& settings, input_stream& input, input_stream& hex,
-              output_stream& output)
+exit_status run_patch(const run_settings& settings, input_stream& input, input_stream& hex, output_stream& output)
 {
     return run_to(settings, input, hex, output, nullptr);
 }
 
-int run_check(const run_settings& settings, input_stream& input, input_stream& hex, output_stream& listing_output)
+exit_status run_check(const run_settings& settings, input_stream& input, input_stream& hex,
+                      output_stream& listing_output)
 {
     null_sink nowhere;
     output_stream image;
@@ -95,29 +99,20 @@ int run_check(const run_settings& settings, input_stream& input, input_stream& h
     return run_to(settings, input, hex, image, &listing);
 }
 
-int run_mendle(int argc, const char* const* argv)
+exit_status run_mendle(int argc, const char* const* argv)
 {
-    if (stop_on_unknown_option(argc, argv, is_mendle_option))
-        return status_code(exit_status::refused);
     // --help and --version answer on standard output and do nothing else
-    if (std::string_view request = first_info_request(argc, argv); request == "--help")
-        return status_code(answer_on_standard_output({usage_text, newer_options_text}));
-    else if (!request.empty())
-        return status_code(answer_on_standard_output({"mendle " MENDLE_VERSION "\n"}));
+    if (exit_status answered; answer_before_run(mendle_texts, argc, argv, answered))
+        return answered;
     run_settings settings;
-    try {
-        if (!read_command_line(argc, argv, settings))
-            print_usage();
-    } catch (const fatal_stop& stop) {
-        return status_code(stop.status);
-    }
-
+    if (!read_command_line(argc, argv, settings))
+        return refuse_with_usage(mendle_texts);
     if (!kind_supported(settings.kind))
-        return status_code(exit_status::refused);
+        return exit_status::refused;
     program_files files;
     if (!open_program_input(files, settings.input_name, "input") ||
         !open_program_input(files, settings.hex_name, "hex") || !open_program_output(files, settings.output_name))
-        return status_code(exit_status::refused);
+        return exit_status::refused;
     input_stream input;
     input_stream hex;
     fd_sink sink(files.output.get());
@@ -129,14 +124,13 @@ int run_mendle(int argc, const char* const* argv)
     grow_pipe(files.output.get());
     if (settings.check) {
         // the listing must reach standard output, whatever it says
-        auto status = static_cast<exit_status>(run_check(settings, input, hex, output));
+        exit_status status = run_check(settings, input, hex, output);
         bool listed = status == exit_status::success || status == exit_status::differs;
         exit_status finished = finish_program_output(files, output, listed ? exit_status::success : status,
                                                      messages::write_failed);
-        return status_code(finished == exit_status::success ? status : finished);
+        return finished == exit_status::success ? status : finished;
     }
-    auto status = static_cast<exit_status>(run_patch(settings, input, hex, output));
-    return status_code(finish_program_output(files, output, status, messages::write_failed));
+    return finish_program_output(files, output, run_patch(settings, input, hex, output), messages::write_failed);
 }
 
 }  // namespace mendle

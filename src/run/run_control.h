@@ -3,24 +3,23 @@
 #pragma once
 
 #include "options/command_line.h"
+#include "io/exit_status.h"
 #include "io/streams.h"
 
 namespace mendle {
 
-// The whole program; returns the exit status.
-int run_mendle(int argc, const char* const* argv);
+// The whole program.
+exit_status run_mendle(int argc, const char* const* argv);
 
 // The tape walk (in tape mode) and the merge over streams already open;
-// returns 0, or the status of the fatal stop, whose message is out. The
+// success, or the status of the fatal stop, whose message is out. The
 // output is not flushed.
-int run_patch(const run_settings& settings, input_stream& input, input_stream& hex,
-              output_stream& output);
+exit_status run_patch(const run_settings& settings, input_stream& input, input_stream& hex, output_stream& output);
 
 // -check over streams already open: the listing goes to listing_output,
-// which is not flushed; returns 0 when no byte differs, 4 when some does,
-// or the status of the fatal stop.
-int run_check(const run_settings& settings, input_stream& input, input_stream& hex, output_stream& listing_output);
-
-[[noreturn]] void print_usage();
+// which is not flushed; success when no byte differs, differs when some
+// does, or the status of the fatal stop.
+exit_status run_check(const run_settings& settings, input_stream& input, input_stream& hex,
+                      output_stream& listing_output);
 
 }  // namespace mendle

@@ -46,7 +46,7 @@ patch_result collect(run_core run)
     int messages = memfd_create("messages", 0);
     int saved = mendle::message_fd;
     mendle::message_fd = messages;
-    result.status = run(output);
+    result.status = mendle::status_code(run(output));
     mendle::flush_output(output);
     mendle::message_fd = saved;
     result.output = std::move(sink.bytes);

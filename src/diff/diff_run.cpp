@@ -1,0 +1,41 @@
+// mendle-diff's run: the command line, the files, the patch.
+#include "diff/diff_command_line.h"
+#include "diff/diff_run.h"
+#include "diff/image_diff.h"
+#include "frame/program_frame.h"
+#include "io/files.h"
+#include "io/messages.h"
+#include "kinds/image_kinds.h"
+
+namespace mendle {
+
+static const program_texts diff_texts = {diff_usage_text, "", "mendle-diff " MENDLE_VERSION "\n", is_diff_option};
+
+exit_status run_mendle_diff(int argc, const char* const* argv)
+{
+    if (exit_status answered; answer_before_run(diff_texts, argc, argv, answered))
+        return answered;
+    diff_settings settings;
+    if (!read_diff_command_line(argc, argv, settings))
+        return refuse_with_usage(diff_texts);
+    if (!kind_supported(settings.image.kind))
+        return exit_status::refused;
+    // each opens only when the one before it did: the hex file is not
+    // created when an image fails to open
+    program_files files;
+    if (!open_program_input(files, settings.original_name, "original") ||
+        !open_program_input(files, settings.modified_name, "modified") || !open_program_output_replacing(files, settings.hex_name))
+        return exit_status::refused;
+    input_stream original, modified;
+    fd_sink sink(files.output.get());
+    output_stream hex;
+    attach_input(original, files.inputs[0].get(), "Error reading original file.\n");
+    attach_input(modified, files.inputs[1].get(), "Error reading modified file.\n");
+    attach_output(hex, sink);
+    grow_pipe(files.inputs[0].get());
+    grow_pipe(files.inputs[1].get());
+    exit_status status = make_patch(settings.image, settings.record_length, original, modified, hex, settings.ram_only);
+    return finish_program_output(files, hex, status, messages::hex_write_failed);
+}
+
+}  // namespace mendle
