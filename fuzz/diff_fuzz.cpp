@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settings.base_address = static_cast<uint16_t>(data[0] * 0x1234);
     if (kind == 5) {
         settings.base_address = 0x3FE5;
-        settings.sna_layout = true;
+        settings.plain_kind = mendle::image_kind::sna;
     }
     // the patch must not depend on where reads end
     size_t chunk = fuzz::chunk_for(data, size);

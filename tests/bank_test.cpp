@@ -24,7 +24,7 @@ patch_result patch_as(mendle::image_kind kind, bool sna, const std::string& imag
     settings.kind = kind;
     if (sna) {
         settings.base_address = 0x3FE5;
-        settings.sna_layout = true;
+        settings.plain_kind = mendle::image_kind::sna;
     }
     return patch_in_process(settings, image, hex);
 }
@@ -212,7 +212,7 @@ TEST(BankSpace, MendleDiffWritesBankRecords)
     for (const row& r : rows) {
         mendle::run_settings settings;
         settings.kind = r.sna ? mendle::image_kind::plain : mendle::image_kind::z80;
-        settings.sna_layout = r.sna;
+        settings.plain_kind = r.sna ? mendle::image_kind::sna : mendle::image_kind::plain;
         settings.base_address = r.sna ? 0x3FE5 : 0x8000;
         patch_result made = diff_in_process(settings, r.original, r.modified);
         ASSERT_EQ(made.status, 0) << r.name << made.messages;
@@ -222,7 +222,7 @@ TEST(BankSpace, MendleDiffWritesBankRecords)
     }
     // the two copies of bank 5 made different where a patch goes
     mendle::run_settings sna;
-    sna.sna_layout = true;
+    sna.plain_kind = mendle::image_kind::sna;
     sna.base_address = 0x3FE5;
     patch_result made = diff_in_process(sna, sna_128k(5, banks), sna_128k(5, banks, true));
     EXPECT_EQ(made.messages, "Images differ where no patch can reach, at offset 127\n");
@@ -271,7 +271,7 @@ TEST(BankSpace, TheLaterOfTwoAliasesWins)
             // -check of the output against its own patch: nothing differs
             mendle::run_settings settings;
             settings.kind = sna ? mendle::image_kind::plain : mendle::image_kind::z80;
-            settings.sna_layout = sna;
+            settings.plain_kind = sna ? mendle::image_kind::sna : mendle::image_kind::plain;
             settings.base_address = sna ? 0x3FE5 : 0x8000;
             settings.check = true;
             patch_result again = check_in_process(settings, result.output, r.hex);
@@ -297,7 +297,7 @@ TEST(BankSpace, RamAloneOfA128KSna)
     const std::string modified = changed(sna_128k(0, edited), 0, "\x99");
     mendle::image_settings settings;
     settings.base_address = 0x3FE5;
-    settings.sna_layout = true;
+    settings.plain_kind = mendle::image_kind::sna;
     patch_result ram = diff_in_process(settings, original, modified, 16, true);
     ASSERT_EQ(ram.status, 0) << ram.messages;
     EXPECT_EQ(ram.output, bank_space_low + hex_record(0xC007, {0x33}) + end_record());

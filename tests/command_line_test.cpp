@@ -3,6 +3,11 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "diff/diff_command_line.h"
 #include "options/command_line.h"
 
 using mendle::read_base_address;
@@ -81,4 +86,34 @@ TEST(CommandLine, AppliesOptionsInOrderAndFillsNames)
         EXPECT_STREQ(settings.output_name, r.output) << shown;
         EXPECT_STREQ(settings.hex_name, r.hex) << shown;
     }
+}
+
+// Every word of the table of kinds is in the completion and in both
+// manual pages, and in the usage texts the programs print.
+TEST(KindTable, EveryWordIsWhereUsersLook)
+{
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const std::string completion = read(MENDLE_SOURCE_DIR "/packaging/bash-completion/mendle");
+    const std::string mendle_page = read(MENDLE_SOURCE_DIR "/doc/mendle.1");
+    const std::string diff_page = read(MENDLE_SOURCE_DIR "/doc/mendle-diff.1");
+    ASSERT_FALSE(completion.empty());
+    size_t words = 0;
+    for (const mendle::image_kind_row* row : mendle::image_kinds()) {
+        if (!row->option)
+            continue;
+        ++words;
+        std::string word = row->option;
+        std::string roff = "\\" + word;  // the manual pages escape the dash
+        EXPECT_TRUE(std::regex_search(completion, std::regex("'[^']*" + word + "[ ']"))) << word << ": offered";
+        EXPECT_NE(completion.find(word + ") pattern="), std::string::npos) << word << ": its files";
+        EXPECT_NE(mendle_page.find(".B " + roff), std::string::npos) << word;
+        EXPECT_NE(diff_page.find(roff), std::string::npos) << word;
+        EXPECT_NE(mendle::diff_usage_text().find(" " + word + ":"), std::string::npos) << word;
+    }
+    EXPECT_EQ(words, 6u);
 }

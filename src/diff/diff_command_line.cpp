@@ -2,24 +2,27 @@
 
 namespace mendle {
 
-const char diff_usage_text[] =
-    "Syntax: mendle-diff { options } original modified { hexfile }\n"
-    "\n"
-    "Writes to hexfile (standard output when it is missing) the patch that\n"
-    "mendle, given the same options, applies to original to give modified.\n"
-    "\n"
-    "Options are mendle's:\n"
-    " -com, -sna, -bnnnn: the base address of a plain image\n"
-    " -tap, -tzx:         a Spectrum tape; the code block after the first\n"
-    "                     Bytes header\n"
-    " -find:              with a tape, the block the first difference is in\n"
-    " -z80, -szx:         a Spectrum .Z80 or .SZX snapshot\n"
-    "and:\n"
-    " -lnnn:              data bytes per record, 1 to 255 (default 16)\n"
-    " -ram:               snapshots: the patch of their RAM alone, whatever\n"
-    "                     their headers and page storage (it does not give\n"
-    "                     the modified file byte for byte)\n"
-    " --help, --version\n";
+const std::string& diff_usage_text()
+{
+    static const std::string text =
+        "Syntax: mendle-diff { options } original modified { hexfile }\n"
+        "\n"
+        "Writes to hexfile (standard output when it is missing) the patch that\n"
+        "mendle, given the same options, applies to original to give modified.\n"
+        "\n"
+        "Options are mendle's:\n" +
+        kind_usage_lines(true, 9) + kind_usage_lines(false, 9) +
+        usage_line("-bnnnn", "the base address of a plain image", 9) +
+        usage_line(find_option, "with a tape, the block the first difference is in", 9) +
+        "and:\n" + usage_line("-lnnn", "data bytes per record, 1 to 255 (default 16)", 9) +
+        usage_line("-ram",
+                   "snapshots: the patch of their RAM alone, whatever\n"
+                   "their headers and page storage (it does not give\n"
+                   "the modified file byte for byte)",
+                   9) +
+        " --help, --version\n";
+    return text;
+}
 
 bool is_diff_option(std::string_view argument)
 {

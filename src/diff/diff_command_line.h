@@ -2,6 +2,7 @@
 // names of the original, the modified image and the hex file.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "options/command_line.h"
@@ -17,7 +18,8 @@ struct diff_settings {
     const char* hex_name = nullptr;  // none: standard output
 };
 
-extern const char diff_usage_text[];
+// Built from the table of kinds when first asked for.
+const std::string& diff_usage_text();
 
 // One of mendle-diff's options: mendle's words, -lnnn, -ram.
 bool is_diff_option(std::string_view argument);

@@ -11,22 +11,15 @@ namespace mendle {
 static void diff_by_kind(const image_settings& settings, image_pair& pair)
 {
     const image_kind_row& row = row_for(settings);
-    if (row.largest_input == 0) {
-        // what the walk copies must be in the modified image as it is,
-        // compared as it is written so that the first fault is the one met
-        compare_sink compared(pair);
-        output_stream out;
-        attach_output(out, compared, false);
-        image_writer writer;
-        writer.out = &out;
-        writer.input = pair.original;
-        row.diff_stream(settings, pair, writer);
-        return;
-    }
-    std::string original, modified;
-    read_rest_of_input(*pair.original, original, row.largest_input);
-    read_rest_of_input(*pair.modified, modified, row.largest_input);
-    row.diff_whole(original, modified, pair);
+    // what a walk copies must be in the modified image as it is, compared
+    // as it is written so that the first fault is the one met
+    compare_sink compared(pair);
+    output_stream out;
+    attach_output(out, compared, false);
+    image_writer writer;
+    writer.out = &out;
+    writer.input = pair.original;
+    row.diff(settings_for_row(settings, row), pair, writer);
 }
 
 exit_status make_patch(const image_settings& settings, unsigned record_length, input_stream& original,

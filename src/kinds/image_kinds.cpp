@@ -6,26 +6,34 @@
 
 namespace mendle {
 
-// In the order of image_kind.
+// In the order of the usage texts; found by kind, so any order works.
 static const image_kind_row* const kind_rows[] = {
-    &plain_kind_row,
-    &tap_kind_row,
-    &tzx_kind_row,
-    &z80_kind_row,
-    &sna_kind_row,
-    &szx_kind_row,
+    &com_kind_row, &sna_kind_row, &tap_kind_row, &tzx_kind_row, &z80_kind_row, &szx_kind_row, &plain_kind_row,
 };
+
+kind_table image_kinds()
+{
+    return {kind_rows, std::size(kind_rows)};
+}
 
 const image_kind_row& kind_row(image_kind kind)
 {
-    return *kind_rows[static_cast<size_t>(kind)];
+    for (const image_kind_row* row : kind_rows)
+        if (row->kind == kind)
+            return *row;
+    return plain_kind_row;
 }
 
 const image_kind_row& row_for(const image_settings& settings)
 {
-    if (settings.kind == image_kind::plain && settings.sna_layout)
-        return sna_kind_row;
-    return kind_row(settings.kind);
+    return kind_row(settings.kind == image_kind::plain ? settings.plain_kind : settings.kind);
+}
+
+image_settings settings_for_row(const image_settings& settings, const image_kind_row& row)
+{
+    image_settings taken = settings;
+    taken.find_code_block = settings.find_code_block && row.takes_find;
+    return taken;
 }
 
 bool kind_supported(image_kind kind)
@@ -42,6 +50,32 @@ const image_kind_row* kind_for_option(std::string_view argument)
         if (row->option && same_option(row->option, argument))
             return row;
     return nullptr;
+}
+
+std::string usage_line(std::string_view word, std::string_view help, size_t width)
+{
+    std::string line(1, ' ');
+    line.append(word);
+    line += ':';
+    line.resize(std::max(width, line.size() + 1), ' ');
+    for (size_t at = 0;;) {
+        size_t end = help.find('\n', at);
+        line.append(help.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        line += '\n';
+        if (end == std::string_view::npos)
+            return line;
+        line.append(width, ' ');
+        at = end + 1;
+    }
+}
+
+std::string kind_usage_lines(bool in_first_usage, size_t width)
+{
+    std::string lines;
+    for (const image_kind_row* row : kind_rows)
+        if (row->option && row->in_first_usage == in_first_usage)
+            lines += usage_line(row->option, row->help, width);
+    return lines;
 }
 
 }  // namespace mendle

@@ -1,7 +1,9 @@
-// The table of image kinds: one row each, saying how the image is read,
-// what a patch reaches, how the rest is compared and how it is written.
-// Both programs' option reading, mendle's run control and mendle-diff
-// choose by kind here and nowhere else.
+// The table of image kinds: one row each, saying which word chooses it,
+// its line in the usage texts, how a patch is applied to it and how two
+// images of it are compared. Both programs' option reading and usage,
+// mendle's run control and mendle-diff choose by kind here and nowhere
+// else. A new kind is a file of its own (its row beside its functions)
+// and a line in kind_rows.
 #pragma once
 
 #include <cstddef>
@@ -15,47 +17,76 @@
 
 namespace mendle {
 
-enum class image_kind { plain, tap, tzx, z80, sna, szx };
+enum class image_kind { plain, com, sna, tap, tzx, z80, szx };
 
 // What the options say about the image.
 struct image_settings {
     uint16_t base_address = 0x8000;
-    image_kind kind = image_kind::plain;
-    bool find_code_block = false;  // -find: the tape block that the first record loads into
-    bool sna_layout = false;       // -sna was the last to set the base address
+    image_kind kind = image_kind::plain;        // the last word that sets the kind
+    image_kind plain_kind = image_kind::plain;  // what a plain image is: the last of -com, -sna and -b
+    bool find_code_block = false;               // -find: the tape block that the first record loads into
+};
+
+// What a kind's word does.
+enum class word_role {
+    none,        // a raw image has no word
+    image_kind,  // the image is of this kind (the last such word wins)
+    plain_base,  // a plain image starts at base_address and is of this kind (as -b, the last wins)
 };
 
 struct image_kind_row {
     image_kind kind;
-    const char* option;  // the word that chooses it; none for a plain image
+    const char* option;  // the word that chooses it
+    const char* help;    // its line in the usage texts; "\n" starts another
+    word_role role;
+    uint16_t base_address;  // plain_base: where the word puts the first byte
+    bool takes_find;        // -find chooses the block a patch lands in
+    bool in_first_usage;    // among the options of mendle's first usage text, which never changes
 
-    // A streamed kind: walked from input to output in one pass.
-    // patch_stream runs the walk and the merge; diff_stream walks the
-    // original into the writer, whose output is compared with the
-    // modified image, and feeds what a patch reaches to the cutter.
-    void (*patch_stream)(const image_settings& settings, hex_reader& reader, image_writer& writer);
-    void (*diff_stream)(const image_settings& settings, image_pair& pair, image_writer& writer);
-
-    // A kind read whole, at most largest_input bytes (one more is read
-    // to tell a file that is too long), and written once the whole patch
-    // has applied: patch_whole gives the new file, diff_whole feeds the
-    // cutter from the two files.
-    size_t largest_input;
-    std::string (*patch_whole)(const std::string& file, hex_reader& reader, byte_listing* listing);
-    void (*diff_whole)(const std::string& original, const std::string& modified, image_pair& pair);
+    // Applies the patch: walks or reads the input into the writer, with
+    // the merge of the records.
+    void (*patch)(const image_settings& settings, hex_reader& reader, image_writer& writer);
+    // Walks the original into the writer, whose output is compared with
+    // the modified image, and feeds what a patch reaches to the cutter.
+    void (*diff)(const image_settings& settings, image_pair& pair, image_writer& writer);
 };
+
+// The rows in usage order.
+struct kind_table {
+    const image_kind_row* const* rows;
+    size_t count;
+    const image_kind_row* const* begin() const { return rows; }
+    const image_kind_row* const* end() const { return rows + count; }
+};
+kind_table image_kinds();
 
 const image_kind_row& kind_row(image_kind kind);
 
-// The row that runs the image: a plain one whose base -sna set is a .SNA
-// file, 48K or 128K.
+// The row that runs the image: the kind's, or for a plain image the one
+// its base words chose (a .SNA file, a command file).
 const image_kind_row& row_for(const image_settings& settings);
+
+// The settings as the row takes them: -find only where it applies.
+image_settings settings_for_row(const image_settings& settings, const image_kind_row& row);
 
 // The row whose option the argument is (whole word, either case), or none.
 const image_kind_row* kind_for_option(std::string_view argument);
 
+// The words about the image besides the kinds'.
+inline constexpr char find_option[] = "-find";
+inline constexpr char find_help[] = "Patch the tape block that the first record loads into,\nat the addresses its header gives";
+
+// The lines of the usage text for the rows (those in mendle's first
+// usage text, or the others), the word and its colon padded to width.
+std::string kind_usage_lines(bool in_first_usage, size_t width);
+
+// One option's usage line(s): " word: help", the help's later lines
+// indented under its first.
+std::string usage_line(std::string_view word, std::string_view help, size_t width);
+
 // Each kind's row, defined beside its walks.
-extern const image_kind_row plain_kind_row, tap_kind_row, tzx_kind_row, z80_kind_row, sna_kind_row, szx_kind_row;
+extern const image_kind_row plain_kind_row, com_kind_row, sna_kind_row, tap_kind_row, tzx_kind_row, z80_kind_row,
+    szx_kind_row;
 
 // False, once "This build has no .SZX support" is out, for a kind this
 // build cannot read (.SZX without zlib): the program stops before it

@@ -1,5 +1,5 @@
-// A raw image at its load address: every byte reachable, and a record
-// past the end extends it.
+// A raw image at its load address, a CP/M command file among them: every
+// byte reachable, and a record past the end extends it.
 #include "kinds/image_kinds.h"
 #include "patch/patch_merge.h"
 
@@ -15,6 +15,9 @@ static void diff_plain(const image_settings&, image_pair& pair, image_writer&)
     feed_reachable(pair, UINT64_MAX, feed_rules{true, nullptr});
 }
 
-const image_kind_row plain_kind_row = {image_kind::plain, nullptr, patch_plain, diff_plain, 0, nullptr, nullptr};
+const image_kind_row plain_kind_row = {image_kind::plain, nullptr, nullptr, word_role::none, 0x8000, false, false,
+                                       patch_plain, diff_plain};
+const image_kind_row com_kind_row = {image_kind::com, "-com", "File being patched is a CP/M COMmand file",
+                                     word_role::plain_base, 0x0100, false, true, patch_plain, diff_plain};
 
 }  // namespace mendle

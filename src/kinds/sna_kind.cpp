@@ -3,6 +3,7 @@
 #include "io/fatal_stop.h"
 #include "io/messages.h"
 #include "kinds/image_kinds.h"
+#include "kinds/read_whole.h"
 #include "patch/patch_merge.h"
 #include "patch/snapshot_merge.h"
 #include "snapshot/sna_snapshot.h"
@@ -30,8 +31,7 @@ static void patch_sna(const image_settings& settings, hex_reader& reader, image_
     }
     snapshot_ram ram = sna_ram(file);
     patch_snapshot_ram(reader, ram, writer.listing);
-    std::string out = write_sna(file, ram);
-    put_bytes(writer, {reinterpret_cast<const unsigned char*>(out.data()), out.size()});
+    put_whole_file(writer, write_sna(file, ram));
 }
 
 static void diff_sna(const image_settings&, image_pair& pair, image_writer&)
@@ -60,6 +60,7 @@ static void diff_sna(const image_settings&, image_pair& pair, image_writer&)
     diff_snapshot_ram(pair, sna_ram(original), sna_ram(modified));
 }
 
-const image_kind_row sna_kind_row = {image_kind::sna, nullptr, patch_sna, diff_sna, 0, nullptr, nullptr};
+const image_kind_row sna_kind_row = {image_kind::sna, "-sna", "File being patched is a Spectrum snapshot",
+                                     word_role::plain_base, sna_base, false, true, patch_sna, diff_sna};
 
 }  // namespace mendle

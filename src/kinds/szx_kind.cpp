@@ -3,6 +3,7 @@
 #include "io/fatal_stop.h"
 #include "io/messages.h"
 #include "kinds/image_kinds.h"
+#include "kinds/read_whole.h"
 #include "patch/snapshot_merge.h"
 #include "snapshot/szx_snapshot.h"
 
@@ -31,6 +32,9 @@ static void diff_szx(const std::string& original_file, const std::string& modifi
     diff_snapshot_ram(pair, original_ram, made);
 }
 
-const image_kind_row szx_kind_row = {image_kind::szx, "-szx", nullptr, nullptr, szx_largest_file, patch_szx, diff_szx};
+const image_kind_row szx_kind_row = {image_kind::szx, "-szx", "File being patched is a Spectrum .SZX snapshot",
+                                     word_role::image_kind, 0, false, false,
+                                     patch_read_whole<szx_largest_file, patch_szx>,
+                                     diff_read_whole<szx_largest_file, diff_szx>};
 
 }  // namespace mendle

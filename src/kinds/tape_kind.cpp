@@ -187,7 +187,9 @@ static void diff_tzx(const image_settings& settings, image_pair& pair, image_wri
     diff_tape(settings, pair, writer, tape_format::tzx);
 }
 
-const image_kind_row tap_kind_row = {image_kind::tap, "-tap", patch_tap, diff_tap, 0, nullptr, nullptr};
-const image_kind_row tzx_kind_row = {image_kind::tzx, "-tzx", patch_tzx, diff_tzx, 0, nullptr, nullptr};
+const image_kind_row tap_kind_row = {image_kind::tap, "-tap", "File being patched is a Spectrum .TAP tapefile",
+                                     word_role::image_kind, 0, true, true, patch_tap, diff_tap};
+const image_kind_row tzx_kind_row = {image_kind::tzx, "-tzx", "File being patched is a Spectrum .TZX tapefile",
+                                     word_role::image_kind, 0, true, false, patch_tzx, diff_tzx};
 
 }  // namespace mendle

@@ -3,6 +3,7 @@
 #include "io/fatal_stop.h"
 #include "io/messages.h"
 #include "kinds/image_kinds.h"
+#include "kinds/read_whole.h"
 #include "patch/snapshot_merge.h"
 #include "snapshot/z80_snapshot.h"
 
@@ -31,6 +32,11 @@ static void diff_z80(const std::string& original_file, const std::string& modifi
     diff_snapshot_ram(pair, original_ram, made);
 }
 
-const image_kind_row z80_kind_row = {image_kind::z80, "-z80", nullptr, nullptr, z80_largest_file, patch_z80, diff_z80};
+const image_kind_row z80_kind_row = {image_kind::z80, "-z80",
+                                     "File being patched is a Spectrum .Z80 snapshot, patched\n"
+                                     "at the addresses of its RAM (from 4000h)",
+                                     word_role::image_kind, 0, false, false,
+                                     patch_read_whole<z80_largest_file, patch_z80>,
+                                     diff_read_whole<z80_largest_file, diff_z80>};
 
 }  // namespace mendle

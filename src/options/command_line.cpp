@@ -4,27 +4,25 @@ namespace mendle {
 
 bool is_image_option(std::string_view argument)
 {
-    return kind_for_option(argument) || same_option("-sna", argument) || same_option("-com", argument) ||
-           same_option("-find", argument) || (argument.size() >= 2 && (argument[1] | 0x20) == 'b');
+    return kind_for_option(argument) || same_option(find_option, argument) ||
+           (argument.size() >= 2 && (argument[1] | 0x20) == 'b');
 }
 
 void read_option(std::string_view argument, image_settings& settings)
 {
-    if (same_option("-sna", argument)) {
-        settings.base_address = 0x3FE5;  // offset 27 of a snapshot is 0x4000
-        settings.sna_layout = true;
+    if (const image_kind_row* row = kind_for_option(argument)) {
+        if (row->role == word_role::plain_base) {
+            settings.base_address = row->base_address;
+            settings.plain_kind = row->kind;
+        } else {
+            settings.kind = row->kind;
+        }
     }
-    if (same_option("-com", argument)) {
-        settings.base_address = 0x0100;
-        settings.sna_layout = false;
-    }
-    if (const image_kind_row* row = kind_for_option(argument))
-        settings.kind = row->kind;
-    if (same_option("-find", argument))
+    if (same_option(find_option, argument))
         settings.find_code_block = true;
     if (argument.size() >= 2 && (argument[1] == 'b' || argument[1] == 'B'))
         if (read_base_address(argument.substr(2), settings.base_address))
-            settings.sna_layout = false;
+            settings.plain_kind = image_kind::plain;
 }
 
 bool is_mendle_option(std::string_view argument)

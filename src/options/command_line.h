@@ -16,8 +16,8 @@ struct run_settings : image_settings {
     const char* hex_name = nullptr;     // none: standard input
 };
 
-// Whether the argument is one of the words read_option takes: a kind,
-// -sna, -com, -find, or -b with whatever follows.
+// Whether the argument is one of the words read_option takes: a kind's,
+// -find, or -b with whatever follows.
 bool is_image_option(std::string_view argument);
 
 // Applies an argument that starts with '-' as one of mendle's options;

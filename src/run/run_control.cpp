@@ -9,50 +9,35 @@
 
 namespace mendle {
 
-// Byte for byte as scripts have always seen it; the last line has no
-// newline.
-static const char usage_text[] =
-    "Syntax: mendle { options } inputfile { outputfile { hexfile })\n"
-    "\nOptions are:\n"
-    " -com:   File being patched is a CP/M COMmand file\n"
-    " -sna:   File being patched is a Spectrum snapshot\n"
-    " -tap:   File being patched is a Spectrum .TAP tapefile\n"
-    " -bnnnn: Set base address of file being patched.\n"
-    "         eg: -b7F80 for a file that loads at 7F80h\n"
-    "\nExample:\n"
-    "mendle -sna jetset.sna jetmono.sna < mono.hex\n"
-    "\nIf outfile and hexfile are missing, stdout and stdin\n"
-    "(respectively) will be used.";
-
-static const char newer_options_text[] =
-    "\n"
-    "\nNewer options:\n"
-    " -tzx:      File being patched is a Spectrum .TZX tapefile\n"
-    " -z80:      File being patched is a Spectrum .Z80 snapshot, patched\n"
-    "            at the addresses of its RAM (from 4000h)\n"
-    " -szx:      File being patched is a Spectrum .SZX snapshot\n"
-    " -find:     Patch the tape block that the first record loads into,\n"
-    "            at the addresses its header gives\n"
-    " -check:    List the bytes the patch would change (address, image,\n"
-    "            patch); write no image. Status 0: none, 4: some\n"
-    " --help:    Show this text\n"
-    " --version: Show the version\n";
-
-static const program_texts mendle_texts = {usage_text, newer_options_text, "mendle " MENDLE_VERSION "\n",
-                                           is_mendle_option};
+// The first part byte for byte as scripts have always seen it (its last
+// line has no newline); the option lines come from the table of kinds.
+static program_texts mendle_texts()
+{
+    static const std::string usage_text =
+        "Syntax: mendle { options } inputfile { outputfile { hexfile })\n"
+        "\nOptions are:\n" +
+        kind_usage_lines(true, 9) +
+        " -bnnnn: Set base address of file being patched.\n"
+        "         eg: -b7F80 for a file that loads at 7F80h\n"
+        "\nExample:\n"
+        "mendle -sna jetset.sna jetmono.sna < mono.hex\n"
+        "\nIf outfile and hexfile are missing, stdout and stdin\n"
+        "(respectively) will be used.";
+    static const std::string newer_options_text =
+        "\n\nNewer options:\n" + kind_usage_lines(false, 12) + usage_line(find_option, find_help, 12) +
+        usage_line("-check",
+                   "List the bytes the patch would change (address, image,\n"
+                   "patch); write no image. Status 0: none, 4: some",
+                   12) +
+        usage_line("--help", "Show this text", 12) + usage_line("--version", "Show the version", 12);
+    return {usage_text.c_str(), newer_options_text.c_str(), "mendle " MENDLE_VERSION "\n", is_mendle_option};
+}
 
 // The one place that runs an image by its kind.
 static void patch_by_kind(const run_settings& settings, hex_reader& reader, image_writer& writer)
 {
     const image_kind_row& row = row_for(settings);
-    if (row.largest_input == 0) {
-        row.patch_stream(settings, reader, writer);
-        return;
-    }
-    std::string file;
-    read_rest_of_input(*writer.input, file, row.largest_input);
-    std::string out = row.patch_whole(file, reader, writer.listing);
-    put_bytes(writer, {reinterpret_cast<const unsigned char*>(out.data()), out.size()});
+    row.patch(settings_for_row(settings, row), reader, writer);
 }
 
 // The run itself, with the output image or (-check) a listing instead.
@@ -102,11 +87,11 @@ exit_status run_check(const run_settings& settings, input_stream& input, input_s
 exit_status run_mendle(int argc, const char* const* argv)
 {
     // --help and --version answer on standard output and do nothing else
-    if (exit_status answered; answer_before_run(mendle_texts, argc, argv, answered))
+    if (exit_status answered; answer_before_run(mendle_texts(), argc, argv, answered))
         return answered;
     run_settings settings;
     if (!read_command_line(argc, argv, settings))
-        return refuse_with_usage(mendle_texts);
+        return refuse_with_usage(mendle_texts());
     if (!kind_supported(settings.kind))
         return exit_status::refused;
     program_files files;
