@@ -27,7 +27,7 @@ void check_compression(const unsigned char* data, size_t size)
     if (mendle::z80_decode(in, packed.size(), out, size, false, used) != mendle::z80_decode_result::complete ||
         back != std::string(reinterpret_cast<const char*>(data), size))
         std::abort();
-    unsigned char page[mendle::z80_page_size];
+    unsigned char page[mendle::bank_size];
     mendle::z80_decode(data, size, page, sizeof page, false, used);
     mendle::z80_decode(data, size, page, sizeof page, true, used);
 }
@@ -76,10 +76,10 @@ void check_snapshot(const patch& p, const std::string& file)
     size_t offset = p.address - 0x4000u;
     expected.replace(offset, p.bytes.size(), p.bytes);
     // the same page seen through another address shows the change too
-    size_t slot = offset / mendle::z80_page_size, within = offset % mendle::z80_page_size;
+    size_t slot = offset / mendle::bank_size, within = offset % mendle::bank_size;
     for (size_t other = 0; other < before.shown.size(); ++other)
         if (other != slot && before.shown[other] == before.shown[slot])
-            expected.replace(other * mendle::z80_page_size + within, p.bytes.size(), p.bytes);
+            expected.replace(other * mendle::bank_size + within, p.bytes.size(), p.bytes);
     if (ram_of(core.output) != expected)
         std::abort();
 }

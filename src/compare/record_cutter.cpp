@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "hex/bank_space.h"
 #include "hex/hex_writer.h"
 #include "io/fatal_stop.h"
 #include "io/messages.h"
@@ -87,8 +88,8 @@ void note_byte(record_cutter& cutter, unsigned char value, bool differs)
             cutter.carriers += static_cast<char>(value);
         return;
     }
-    if (cutter.extended && (0x100000 + i) >> 16 != cutter.upper_written)
-        write_extended_address(cutter, static_cast<uint32_t>((0x100000 + i) >> 16));
+    if (cutter.extended && (bank_space_start + i) >> 16 != cutter.upper_written)
+        write_extended_address(cutter, static_cast<uint32_t>((bank_space_start + i) >> 16));
     for (char carried : cutter.carriers)
         write_record(cutter, 0xFFFF, reinterpret_cast<const unsigned char*>(&carried), 1);
     cutter.carriers.clear();

@@ -26,7 +26,7 @@ struct record_cutter {
     // becomes a record of its own if a later record comes, carrying
     // mendle's position across the wrap
     std::string carriers;
-    // The bank space: index 0 is linear address 0x100000, and a record
+    // The bank space: index 0 is linear address bank_space_start, and a record
     // whose upper word is new gets a type 4 record first; nothing wraps.
     bool extended = false;
     uint32_t upper_written = 0;

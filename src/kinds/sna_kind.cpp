@@ -1,11 +1,8 @@
 // .SNA snapshots: a 128K one is read whole and patched through its view
 // and the bank space; any other (a 48K one) is plain bytes from 0x3FE5.
-#include "io/fatal_stop.h"
-#include "io/messages.h"
-#include "kinds/image_kinds.h"
 #include "kinds/read_whole.h"
+#include "kinds/snapshot_kinds.h"
 #include "patch/patch_merge.h"
-#include "patch/snapshot_merge.h"
 #include "snapshot/sna_snapshot.h"
 
 namespace mendle {
@@ -22,6 +19,38 @@ static bool read_128k_sna(input_stream& in, std::string& file)
     return false;
 }
 
+namespace {
+
+// A 128K .SNA file: the file itself is its layout.
+struct sna_format {
+    using snapshot = std::string;
+    static snapshot read(const std::string& file)
+    {
+        if (!is_128k_sna(file))
+            stop_unreachable_snapshot();  // only the modified image can be another
+        return file;
+    }
+    static snapshot_ram ram(const snapshot& file) { return sna_ram(file); }
+    static std::string write(const snapshot& file, const std::string&, const snapshot_ram& ram)
+    {
+        return write_sna(file, ram);
+    }
+    // the header is RAM here (plain records reach it from 0x3FE5), but not
+    // the paging bytes; and a bank shown twice is made one
+    static void check_outside_ram(const snapshot& original, const std::string&, const snapshot_ram&,
+                                  const snapshot_ram&, const std::string& modified, image_pair& pair)
+    {
+        if (!same_sna_outside_ram(original, modified))
+            stop_unreachable_snapshot();
+        if (size_t at = copies_made_one(original, modified); at != std::string::npos) {
+            pair.modified_offset = at;
+            stop_unreachable(pair);
+        }
+    }
+};
+
+}  // namespace
+
 static void patch_sna(const image_settings& settings, hex_reader& reader, image_writer& writer)
 {
     std::string file;
@@ -29,9 +58,7 @@ static void patch_sna(const image_settings& settings, hex_reader& reader, image_
         run_merge(reader, writer, settings.base_address);
         return;
     }
-    snapshot_ram ram = sna_ram(file);
-    patch_snapshot_ram(reader, ram, writer.listing);
-    put_whole_file(writer, write_sna(file, ram));
+    put_whole_file(writer, patch_snapshot_file<sna_format>(file, reader, writer.listing));
 }
 
 static void diff_sna(const image_settings&, image_pair& pair, image_writer&)
@@ -43,21 +70,7 @@ static void diff_sna(const image_settings&, image_pair& pair, image_writer&)
     }
     std::string modified;
     read_rest_of_input(*pair.modified, modified, sna_128k_long_size);
-    if (pair.ram_only) {
-        // the banks alone, each through the original's paging
-        if (!is_128k_sna(modified))
-            stop_run(exit_status::refused, "%s", messages::unreachable_snapshot);
-        snapshot_ram original_ram = sna_ram(original);
-        diff_snapshot_ram(pair, original_ram, ram_made_like(original_ram, sna_ram(modified)));
-        return;
-    }
-    if (!same_sna_outside_ram(original, modified))
-        stop_run(exit_status::refused, "%s", messages::unreachable_snapshot);
-    if (size_t at = copies_made_one(original, modified); at != std::string::npos) {
-        pair.modified_offset = at;
-        stop_unreachable(pair);
-    }
-    diff_snapshot_ram(pair, sna_ram(original), sna_ram(modified));
+    diff_snapshot_files<sna_format>(original, modified, pair);
 }
 
 const image_kind_row sna_kind_row = {image_kind::sna, "-sna", "File being patched is a Spectrum snapshot",

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 
+#include "hex/bank_space.h"
 #include "hex/hex_writer.h"
 #include "io/fatal_stop.h"
 
@@ -10,15 +11,13 @@ namespace mendle {
 
 namespace {
 
-constexpr uint32_t bank_space = 0x100000;
-
 // Where a poke lands: its own address without a bank, else its bank's
 // place in the bank space.
 uint32_t poke_address(const pok_poke& poke)
 {
     if (poke.bank >= pok_no_bank_from)
         return static_cast<uint32_t>(poke.address);
-    return bank_space + static_cast<uint32_t>(poke.bank) * 0x4000 + (static_cast<uint32_t>(poke.address) & 0x3FFF);
+    return bank_address(poke.bank, static_cast<uint32_t>(poke.address) & 0x3FFF);
 }
 
 // The RAM byte a poke names, whichever address it names it by: without
@@ -26,7 +25,7 @@ uint32_t poke_address(const pok_poke& poke)
 uint32_t poked_ram_byte(const pok_poke& poke)
 {
     if (poke.bank >= pok_no_bank_from && poke.address < 0xC000)
-        return bank_space + (poke.address < 0x8000 ? 5 : 2) * 0x4000 + (static_cast<uint32_t>(poke.address) & 0x3FFF);
+        return bank_address(poke.address < 0x8000 ? 5 : 2, static_cast<uint32_t>(poke.address) & 0x3FFF);
     return poke_address(poke);
 }
 

@@ -9,13 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace mendle {
+#include "hex/bank_space.h"
 
-inline constexpr size_t bank_size = 16384;
-inline constexpr size_t bank_count = 8;
-// Linear addresses from type 4 records: bank b from 0x100000 + b * 0x4000.
-inline constexpr uint32_t bank_space_start = 0x100000;
-inline constexpr uint32_t bank_space_end = bank_space_start + bank_count * bank_size;
+namespace mendle {
 
 struct snapshot_ram {
     std::array<std::string, bank_count> banks;  // each 16 KiB, or empty where the snapshot holds none

@@ -58,10 +58,10 @@ static void read_machine(const std::string& file, szx_snapshot& snapshot)
     using namespace szx;
     unsigned number = byte_at(file, machine);
     bool small = number == machine_16k || number == machine_48k || number == machine_48k_ntsc;
-    snapshot.large = number == machine_128k || number == machine_plus2 || number == machine_pentagon ||
+    snapshot.banks_128k = number == machine_128k || number == machine_plus2 || number == machine_pentagon ||
                      number == machine_plus2a || number == machine_plus3 || number == machine_plus3e ||
                      number == machine_128ke;
-    if (!small && !snapshot.large)
+    if (!small && !snapshot.banks_128k)
         stop_on_unsupported_szx();
     snapshot.only_16k = number == machine_16k;
 }
@@ -82,7 +82,7 @@ static void walk_chunks(const std::string& file, szx_snapshot& snapshot)
 static void read_paging(const std::string& file, szx_snapshot& snapshot)
 {
     using namespace szx;
-    if (!snapshot.large) {
+    if (!snapshot.banks_128k) {
         snapshot.shown = snapshot.only_16k ? std::vector<int>{5} : std::vector<int>{5, 2, 0};
         return;
     }
@@ -108,7 +108,7 @@ static void read_paging(const std::string& file, szx_snapshot& snapshot)
 // The bank a page is, or -1 for a page the machine does not have.
 static int bank_of(const szx_snapshot& snapshot, unsigned page)
 {
-    if (snapshot.large)
+    if (snapshot.banks_128k)
         return page < bank_count ? static_cast<int>(page) : -1;
     if (snapshot.only_16k)
         return page == 5 ? 5 : -1;

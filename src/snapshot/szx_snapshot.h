@@ -32,7 +32,7 @@ struct szx_snapshot {
     std::vector<szx_chunk> chunks;
     std::vector<szx_page> pages;  // in file order
     bool any_compressed = false;  // changed pages stay raw when no page was compressed
-    bool large = false;           // a 128K-class machine: pages 0-7
+    bool banks_128k = false;      // a 128K-class machine: pages 0-7
     bool only_16k = false;
     std::vector<int> shown;       // the banks seen at 0x4000, 0x8000 and 0xC000
 };

@@ -62,7 +62,7 @@ static void read_version_1(const std::string& file, z80_snapshot& snapshot)
     unsigned flags = byte_at(file, z80::flags) == 0xFF ? 1 : byte_at(file, z80::flags);
     snapshot.compressed = (flags & 0x20) != 0;
     const size_t start = z80::base_header_size;
-    z80_page ram{start, file.size() - start, !snapshot.compressed, 0, std::string(3 * z80_page_size, '\0')};
+    z80_page ram{start, file.size() - start, !snapshot.compressed, 0, std::string(3 * bank_size, '\0')};
     unsigned char* out = reinterpret_cast<unsigned char*>(ram.contents.data());
     size_t used = 0;
     if (!snapshot.compressed) {
@@ -132,16 +132,16 @@ static void read_pages(const std::string& file, z80_snapshot& snapshot)
         if (file.size() - at < 3)
             stop_on_short_z80();
         unsigned length = byte_at(file, at) + 256 * byte_at(file, at + 1);
-        z80_page page{at, length == 0xFFFF ? z80_page_size : length, length == 0xFFFF, byte_at(file, at + 2), {}};
+        z80_page page{at, length == 0xFFFF ? bank_size : length, length == 0xFFFF, byte_at(file, at + 2), {}};
         if (file.size() - at - 3 < page.stored)
             stop_on_short_z80();
         size_t used = 0;
         if (page.raw) {
-            page.contents = file.substr(at + 3, z80_page_size);
+            page.contents = file.substr(at + 3, bank_size);
         } else {
-            page.contents.resize(z80_page_size);
+            page.contents.resize(bank_size);
             if (z80_decode(bytes_at(file, at + 3), page.stored, reinterpret_cast<unsigned char*>(page.contents.data()),
-                           z80_page_size, false, used) != z80_decode_result::complete)
+                           bank_size, false, used) != z80_decode_result::complete)
                 stop_on_bad_z80();
         }
         int bank = bank_of_page(snapshot, page.number);
@@ -184,7 +184,7 @@ z80_snapshot read_z80(const std::string& file)
     return snapshot;
 }
 
-snapshot_ram z80_ram(z80_snapshot& snapshot)
+snapshot_ram z80_ram(const z80_snapshot& snapshot)
 {
     snapshot_ram ram;
     ram.shown = snapshot.shown;
@@ -193,9 +193,9 @@ snapshot_ram z80_ram(z80_snapshot& snapshot)
         for (size_t slot = 0; slot < 3; ++slot)
             ram.banks[static_cast<size_t>(snapshot.shown[slot])] = all.substr(slot * bank_size, bank_size);
     } else {
-        for (z80_page& page : snapshot.pages)
+        for (const z80_page& page : snapshot.pages)
             if (int bank = bank_of_page(snapshot, page.number); bank >= 0)
-                ram.banks[static_cast<size_t>(bank)] = std::move(page.contents);
+                ram.banks[static_cast<size_t>(bank)] = page.contents;
     }
     ram.visible = view_of_banks(ram);
     return ram;
@@ -206,7 +206,7 @@ static void append_page(std::string& out, const z80_page& page, const std::strin
     std::string packed;
     if (!page.raw)
         z80_encode(reinterpret_cast<const unsigned char*>(contents.data()), contents.size(), packed);
-    if (page.raw || (version == 3 && packed.size() >= z80_page_size)) {
+    if (page.raw || (version == 3 && packed.size() >= bank_size)) {
         out += "\xFF\xFF";
         out += static_cast<char>(page.number);
         out += contents;

@@ -1,0 +1,69 @@
+// One patch and one diff for every snapshot format read whole. A format
+// is a small description:
+//
+//   struct some_format {
+//       using snapshot = ...;                   // the file's layout, read
+//       static snapshot read(const std::string& file);   // or a fatal stop
+//       static snapshot_ram ram(const snapshot&);        // banks and view
+//       static std::string write(const snapshot&, const std::string& file, const snapshot_ram&);
+//       // a fatal stop unless what lies outside the RAM lets a patch turn
+//       // the original file into the modified one
+//       static void check_outside_ram(const snapshot& original, const std::string& original_file,
+//                                     const snapshot_ram& original_ram, const snapshot_ram& modified_ram,
+//                                     const std::string& modified_file, image_pair& pair);
+//   };
+#pragma once
+
+#include <string>
+
+#include "io/fatal_stop.h"
+#include "io/messages.h"
+#include "kinds/image_kinds.h"
+#include "patch/snapshot_merge.h"
+
+namespace mendle {
+
+template <typename format>
+std::string patch_snapshot_file(const std::string& file, hex_reader& reader, byte_listing* listing)
+{
+    typename format::snapshot snapshot = format::read(file);
+    snapshot_ram ram = format::ram(snapshot);
+    patch_snapshot_ram(reader, ram, listing);
+    return format::write(snapshot, file, ram);
+}
+
+[[noreturn]] inline void stop_unreachable_snapshot()
+{
+    stop_run(exit_status::refused, "%s", messages::unreachable_snapshot);
+}
+
+// The check of formats whose file a patch rewrites from its RAM: the
+// file the patch would give must be the modified one, byte for byte.
+template <typename format>
+void check_rewritten_file(const typename format::snapshot& original, const std::string& original_file,
+                          const snapshot_ram& original_ram, const snapshot_ram& modified_ram,
+                          const std::string& modified_file)
+{
+    if (format::write(original, original_file, ram_made_like(original_ram, modified_ram)) != modified_file)
+        stop_unreachable_snapshot();
+}
+
+// With -ram the RAM alone: the same banks held, each difference through
+// the original's paging.
+template <typename format>
+void diff_snapshot_files(const std::string& original_file, const std::string& modified_file, image_pair& pair)
+{
+    typename format::snapshot original = format::read(original_file);
+    typename format::snapshot modified = format::read(modified_file);
+    snapshot_ram original_ram = format::ram(original), modified_ram = format::ram(modified);
+    if (!same_banks_held(original_ram, modified_ram))
+        stop_unreachable_snapshot();
+    if (pair.ram_only) {
+        diff_snapshot_ram(pair, original_ram, ram_made_like(original_ram, modified_ram));
+        return;
+    }
+    format::check_outside_ram(original, original_file, original_ram, modified_ram, modified_file, pair);
+    diff_snapshot_ram(pair, original_ram, modified_ram);
+}
+
+}  // namespace mendle
