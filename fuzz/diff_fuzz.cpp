@@ -12,6 +12,7 @@
 #include "io/fatal_stop.h"
 #include "run_core.h"
 #include "snapshot/z80_snapshot.h"
+#include "support/szx_builder.h"
 #include "support/tzx_builder.h"
 #include "support/z80_builder.h"
 
@@ -93,6 +94,18 @@ images make_images(unsigned kind, const uint8_t* data, size_t size)
         made.modified = file(edited);
         break;
     }
+    case 6: {  // .SZX of a 48K machine, its pages compressed as mendle compresses them
+        std::string pages[3] = {test::page_bytes(5), test::page_bytes(2), test::page_bytes(0)};
+        auto file = [&](const std::string* contents) {
+            return test::szx_file(1, test::szx_ramp(5, contents[0], true) + test::szx_ramp(2, contents[1], true) +
+                                         test::szx_ramp(0, contents[2], true));
+        };
+        made.original = file(pages);
+        for (size_t page = 0; page < 3; ++page)
+            edit(pages[page], 0, pages[page].size(), data + page, size > page ? size - page : 0);
+        made.modified = file(pages);
+        break;
+    }
     default: {  // .Z80, pages stored raw so that the file comes back whole
         std::string p4 = test::page_bytes(4), p5 = test::page_bytes(5), p8 = test::page_bytes(8);
         made.original = test::z80_versioned(54, 0, {{4, p4, true}, {5, p5, true}, {8, p8, true}});
@@ -128,13 +141,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static int messages = memfd_create("messages", 0);
     mendle::message_fd = messages;
-    unsigned kind = data[0] % 6;
+    unsigned kind = data[0] % 8;
     unsigned record_length = 1 + data[1] % 255;
     images made = make_images(kind, data + 2, size - 2);
 
     mendle::run_settings settings;
     const mendle::image_kind kinds[] = {mendle::image_kind::plain, mendle::image_kind::tap, mendle::image_kind::tzx,
-                                        mendle::image_kind::z80, mendle::image_kind::z80, mendle::image_kind::plain};
+                                        mendle::image_kind::z80,   mendle::image_kind::z80, mendle::image_kind::plain,
+                                        mendle::image_kind::szx,   mendle::image_kind::z80};
     settings.kind = kinds[kind];
     settings.base_address = static_cast<uint16_t>(data[0] * 0x1234);
     if (kind == 5) {

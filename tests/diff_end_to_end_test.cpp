@@ -26,11 +26,6 @@ bytes flipped_bytes(bytes data, size_t at)
     return data;
 }
 
-bool have_tool(const std::string& probe)
-{
-    return std::system((probe + " > /dev/null 2>&1").c_str()) == 0;
-}
-
 run_result run_diff(const scratch_dir& dir, const std::vector<std::string>& args, run_options options = {})
 {
     options.binary = MENDLE_DIFF_BINARY;
@@ -297,6 +292,8 @@ TEST(DiffEndToEnd, TheHexFileIsReplacedWhole)
 // the modified image has them.
 TEST(DiffEndToEnd, PeersReadThePatch)
 {
+    if (std::string missing = missing_tools({"srec_cat", "python3:intelhex"}); !missing.empty())
+        GTEST_SKIP() << missing << " (Debian srecord, python3-intelhex)";
     scratch_dir dir;
     const std::string image = pattern(4000, 5);
     const std::string modified = flipped(image, {0, 1, 2, 100, 3999});
@@ -304,23 +301,19 @@ TEST(DiffEndToEnd, PeersReadThePatch)
     write_file(dir / "b", modified);
     ASSERT_EQ(run_diff(dir, {"-b1000", "a", "b", "p.hex"}).status, 0);
     std::string in_dir = "cd '" + dir.path.string() + "' && ";
-    if (have_tool("command -v srec_cat")) {
-        ASSERT_EQ(std::system((in_dir + "srec_cat p.hex -intel -offset -0x1000 -o c -binary 2> err && [ ! -s err ]")
-                                  .c_str()),
-                  0)
-            << read_file(dir / "err");
-        std::string seen = read_file(dir / "c");
-        ASSERT_EQ(seen.size(), modified.size());
-        for (size_t at : {0, 1, 2, 100, 3999})
-            EXPECT_EQ(seen[at], modified[at]) << at;
-    }
-    if (have_tool("python3 -c 'import intelhex'")) {
-        write_file(dir / "check.py",
-                   "import intelhex, sys\n"
-                   "ih = intelhex.IntelHex('p.hex')\n"
-                   "b = open('b', 'rb').read()\n"
-                   "bad = [a for a in ih.addresses() if ih[a] != b[a - 0x1000]]\n"
-                   "sys.exit(1 if bad or ih.minaddr() != 0x1000 or ih.maxaddr() != 0x1000 + 3999 else 0)\n");
-        EXPECT_EQ(std::system((in_dir + "python3 check.py").c_str()), 0);
-    }
+    ASSERT_EQ(std::system((in_dir + "srec_cat p.hex -intel -offset -0x1000 -o c -binary 2> err && [ ! -s err ]")
+                              .c_str()),
+              0)
+        << read_file(dir / "err");
+    std::string seen = read_file(dir / "c");
+    ASSERT_EQ(seen.size(), modified.size());
+    for (size_t at : {0, 1, 2, 100, 3999})
+        EXPECT_EQ(seen[at], modified[at]) << at;
+    write_file(dir / "check.py",
+               "import intelhex, sys\n"
+               "ih = intelhex.IntelHex('p.hex')\n"
+               "b = open('b', 'rb').read()\n"
+               "bad = [a for a in ih.addresses() if ih[a] != b[a - 0x1000]]\n"
+               "sys.exit(1 if bad or ih.minaddr() != 0x1000 or ih.maxaddr() != 0x1000 + 3999 else 0)\n");
+    EXPECT_EQ(std::system((in_dir + python_having("intelhex") + " check.py").c_str()), 0);
 }

@@ -14,12 +14,6 @@ using namespace test;
 
 namespace {
 
-bool have_tool(const char* name)
-{
-    std::string command = std::string("command -v ") + name + " > /dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
 std::string bank_bytes(unsigned bank)
 {
     std::string data(16384, '\0');
@@ -58,8 +52,8 @@ run_result run_diff(const scratch_dir& dir, const std::vector<std::string>& args
 
 TEST(SnapshotEndToEnd, PatchesSnapshotsMadeBySnapconv)
 {
-    if (!have_tool("snapconv") || !have_tool("snapdump"))
-        GTEST_SKIP() << "snapconv or snapdump is not installed (Debian fuse-emulator-utils)";
+    if (std::string missing = missing_tools({"snapconv", "snapdump"}); !missing.empty())
+        GTEST_SKIP() << missing << " (Debian fuse-emulator-utils)";
     scratch_dir dir;
     std::string in_dir = "cd '" + dir.path.string() + "' && ";
     // records in three pages: 0x4000 (bank 5), 0x8000 (bank 2), 0xC000
@@ -109,8 +103,9 @@ TEST(SnapshotEndToEnd, PatchesSnapshotsMadeBySnapconv)
 // by srec_cat and Python's intelhex.
 TEST(SnapshotEndToEnd, ReachesEveryBankOfA128KSnapshot)
 {
-    if (!have_tool("snapconv") || !have_tool("snapdump"))
-        GTEST_SKIP() << "snapconv or snapdump is not installed (Debian fuse-emulator-utils)";
+    std::string missing = missing_tools({"snapconv", "snapdump", "srec_cat", "python3:intelhex"});
+    if (!missing.empty())
+        GTEST_SKIP() << missing << " (Debian fuse-emulator-utils, srecord, python3-intelhex)";
     scratch_dir dir;
     std::string in_dir = "cd '" + dir.path.string() + "' && ";
     const std::string hex = ":020000040010EA\n" + hex_record(0x4000, {0xB1}) + hex_record(0xC123, {0xB3}) +
@@ -146,25 +141,21 @@ TEST(SnapshotEndToEnd, ReachesEveryBankOfA128KSnapshot)
             }
         }
     }
-    if (have_tool("srec_cat")) {
-        // a patch for bank 3 from a binary, by srec_cat's own type 4 records
-        write_file(dir / "fix.bin", "\x01\x02\x03");
-        ASSERT_EQ(std::system((in_dir + "srec_cat fix.bin -binary -offset 0x10C000 -o fix.hex -intel").c_str()), 0);
-        run_result result = run_mendle_binary(dir, {"-z80", "in.z80", "fixed.z80", "fix.hex"});
-        ASSERT_EQ(result.status, 0) << result.err;
-        run_result made = run_diff(dir, {"-z80", "in.z80", "fixed.z80", "again.hex"});
-        ASSERT_EQ(made.status, 0) << made.err;
-        EXPECT_EQ(read_file(dir / "again.hex"), ":020000040010EA\n" + hex_record(0xC000, {1, 2, 3}) + end_record());
-        EXPECT_EQ(std::system((in_dir + "srec_cat again.hex -intel -o /dev/null -intel 2> err && [ ! -s err ]").c_str()), 0);
-    }
-    if (std::system("python3 -c 'import intelhex' 2>/dev/null") == 0) {
-        run_result made = run_diff(dir, {"-z80", "in.z80", "out.z80", "banks.hex"});
-        ASSERT_EQ(made.status, 0) << made.err;
-        write_file(dir / "read.py", "import intelhex\nih = intelhex.IntelHex('banks.hex')\n"
-                                    "print(hex(ih[0x104000]), hex(ih[0x10C123]), hex(ih[0x11FFFF]))\n");
-        EXPECT_EQ(std::system((in_dir + "python3 read.py > read.out").c_str()), 0);
-        EXPECT_EQ(read_file(dir / "read.out"), "0xb1 0xb3 0xb7\n");
-    }
+    // a patch for bank 3 from a binary, by srec_cat's own type 4 records
+    write_file(dir / "fix.bin", "\x01\x02\x03");
+    ASSERT_EQ(std::system((in_dir + "srec_cat fix.bin -binary -offset 0x10C000 -o fix.hex -intel").c_str()), 0);
+    run_result result = run_mendle_binary(dir, {"-z80", "in.z80", "fixed.z80", "fix.hex"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    run_result made = run_diff(dir, {"-z80", "in.z80", "fixed.z80", "again.hex"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(read_file(dir / "again.hex"), ":020000040010EA\n" + hex_record(0xC000, {1, 2, 3}) + end_record());
+    EXPECT_EQ(std::system((in_dir + "srec_cat again.hex -intel -o /dev/null -intel 2> err && [ ! -s err ]").c_str()), 0);
+    run_result banks_made = run_diff(dir, {"-z80", "in.z80", "out.z80", "banks.hex"});
+    ASSERT_EQ(banks_made.status, 0) << banks_made.err;
+    write_file(dir / "read.py", "import intelhex\nih = intelhex.IntelHex('banks.hex')\n"
+                                "print(hex(ih[0x104000]), hex(ih[0x10C123]), hex(ih[0x11FFFF]))\n");
+    EXPECT_EQ(std::system((in_dir + python_having("intelhex") + " read.py > read.out").c_str()), 0);
+    EXPECT_EQ(read_file(dir / "read.out"), "0xb1 0xb3 0xb7\n");
 }
 
 // mendle-pok through the binaries: trainers into snapshots made by
@@ -172,8 +163,9 @@ TEST(SnapshotEndToEnd, ReachesEveryBankOfA128KSnapshot)
 // giving the original back, and the patches read by srec_cat and intelhex.
 TEST(SnapshotEndToEnd, TrainersBecomePatches)
 {
-    if (!have_tool("snapconv") || !have_tool("snapdump"))
-        GTEST_SKIP() << "snapconv or snapdump is not installed (Debian fuse-emulator-utils)";
+    std::string missing = missing_tools({"snapconv", "snapdump", "srec_cat", "python3:intelhex"});
+    if (!missing.empty())
+        GTEST_SKIP() << missing << " (Debian fuse-emulator-utils, srecord, python3-intelhex)";
     scratch_dir dir;
     std::string in_dir = "cd '" + dir.path.string() + "' && ";
     const std::string pok_binary = MENDLE_POK_BINARY, mendle_binary = MENDLE_BINARY;
@@ -238,15 +230,11 @@ TEST(SnapshotEndToEnd, TrainersBecomePatches)
     EXPECT_EQ(read_file(dir / "cheat.tap"), tape_header(3, "code", 8, 0x8000) + tape_block(0xFF, code));
     // other readers take the patches
     ASSERT_EQ(std::system((in_dir + "'" + pok_binary + "' -t1 -t2 game.pok both.hex").c_str()), 0);
-    if (have_tool("srec_cat")) {
-        EXPECT_EQ(std::system((in_dir + "srec_cat both.hex -intel -o /dev/null -intel 2> err && [ ! -s err ]").c_str()), 0);
-    }
-    if (std::system("python3 -c 'import intelhex' 2>/dev/null") == 0) {
-        write_file(dir / "read.py", "import intelhex\nih = intelhex.IntelHex('both.hex')\n"
-                                    "print(ih[16384], ih[49153], ih[0x10C007])\n");
-        EXPECT_EQ(std::system((in_dir + "python3 read.py > read.out").c_str()), 0);
-        EXPECT_EQ(read_file(dir / "read.out"), "201 0 66\n");
-    }
+    EXPECT_EQ(std::system((in_dir + "srec_cat both.hex -intel -o /dev/null -intel 2> err && [ ! -s err ]").c_str()), 0);
+    write_file(dir / "read.py", "import intelhex\nih = intelhex.IntelHex('both.hex')\n"
+                                "print(ih[16384], ih[49153], ih[0x10C007])\n");
+    EXPECT_EQ(std::system((in_dir + python_having("intelhex") + " read.py > read.out").c_str()), 0);
+    EXPECT_EQ(read_file(dir / "read.out"), "201 0 66\n");
 }
 
 // .SZX files written by snapconv (compressed by default, raw with -n),
@@ -255,8 +243,8 @@ TEST(SnapshotEndToEnd, TrainersBecomePatches)
 // back as snapconv wrote it.
 TEST(SnapshotEndToEnd, PatchesSzxMadeBySnapconv)
 {
-    if (!have_tool("snapconv") || !have_tool("snapdump"))
-        GTEST_SKIP() << "snapconv or snapdump is not installed (Debian fuse-emulator-utils)";
+    if (std::string missing = missing_tools({"snapconv", "snapdump"}); !missing.empty())
+        GTEST_SKIP() << missing << " (Debian fuse-emulator-utils)";
     if (run_mendle_binary(scratch_dir{}, {"-szx", "/nonexistent"}).err == "This build has no .SZX support\n")
         GTEST_SKIP() << "built without zlib";
     scratch_dir dir;

@@ -13,12 +13,6 @@ using namespace test;
 
 namespace {
 
-bool have_tool(const char* name)
-{
-    std::string command = std::string("command -v ") + name + " > /dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
 std::string command_output(const std::string& command)
 {
     std::string text;
@@ -90,8 +84,8 @@ TEST(TapeEndToEnd, FilesAndStandardStreams)
 // block's checksum back and says PASS or FAIL.
 TEST(TapeEndToEnd, PatchesATapeMadeByAnAssembler)
 {
-    if (!have_tool("pasmo") || !have_tool("tzxlist"))
-        GTEST_SKIP() << "pasmo or tzxlist is not installed (Debian pasmo, fuse-emulator-utils)";
+    if (std::string missing = missing_tools({"pasmo", "tzxlist"}); !missing.empty())
+        GTEST_SKIP() << missing << " (Debian pasmo, fuse-emulator-utils)";
     scratch_dir dir;
     write_file(dir / "prog.asm", border_program);
     std::string in_dir = "cd '" + dir.path.string() + "' && ";
@@ -126,8 +120,8 @@ TEST(TapeEndToEnd, PatchesATapeMadeByAnAssembler)
 // back clean in tzxlist, and convert back to the .tap patched with -tap.
 TEST(TapeEndToEnd, PatchesATzxMadeByTapeconv)
 {
-    if (!have_tool("pasmo") || !have_tool("tapeconv") || !have_tool("tzxlist"))
-        GTEST_SKIP() << "pasmo, tapeconv or tzxlist is not installed (Debian pasmo, fuse-emulator-utils)";
+    if (std::string missing = missing_tools({"pasmo", "tapeconv", "tzxlist"}); !missing.empty())
+        GTEST_SKIP() << missing << " (Debian pasmo, fuse-emulator-utils)";
     scratch_dir dir;
     write_file(dir / "prog.asm", border_program);
     std::string in_dir = "cd '" + dir.path.string() + "' && ";

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <signal.h>
@@ -34,6 +35,37 @@ inline void write_file(const fs::path& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// The Python that has a module: the one on the PATH, or the system's
+// (where the PATH leads to another, without Debian's packages); empty
+// when neither has it.
+inline std::string python_having(const std::string& module)
+{
+    for (const char* python : {"python3", "/usr/bin/python3"})
+        if (std::system((std::string(python) + " -c 'import " + module + "' > /dev/null 2>&1").c_str()) == 0)
+            return python;
+    return {};
+}
+
+// Whether a program is on the PATH, or for "python3:module" whether a
+// Python has the module.
+inline bool have_tool(const std::string& name)
+{
+    if (name.rfind("python3:", 0) == 0)
+        return !python_having(name.substr(8)).empty();
+    return std::system(("command -v " + name + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// The tools of names that are missing, for a test to say it is skipped;
+// empty when all are here.
+inline std::string missing_tools(std::initializer_list<const char*> names)
+{
+    std::string missing;
+    for (const char* name : names)
+        if (!have_tool(name))
+            missing += (missing.empty() ? "" : ", ") + std::string(name);
+    return missing.empty() ? missing : missing + " not installed";
 }
 
 // A fresh folder below the system's temporary folder, removed at the end.
