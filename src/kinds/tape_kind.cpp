@@ -10,11 +10,6 @@
 
 namespace mendle {
 
-static const char* format_name(tape_format format)
-{
-    return format == tape_format::tzx ? ".TZX" : ".TAP";
-}
-
 // With -find the first record's header is read ahead: its address picks
 // the code block. An end record first leaves the choice as it is.
 static code_block_choice choose_code_block(const image_settings& settings, hex_reader& reader)
@@ -29,20 +24,20 @@ static code_block_choice choose_code_block(const image_settings& settings, hex_r
 }
 
 static void patch_tape(const code_block_choice& choice, uint16_t base_address, hex_reader& reader,
-                       image_writer& writer, tape_format format)
+                       image_writer& writer, const tape_format& format)
 {
-    tape_walk walk{&writer, format};
+    tape_walk walk{&writer, &format};
     writer.tracks_checksum = true;
-    if (format == tape_format::tzx)
-        writer.early_end_message = messages::short_tzx;  // from the code block's flag on
+    if (format.whole_code_block)
+        writer.early_end_message = format.short_message;  // from the code block's flag on
     start_tape_walk(walk);
     unsigned char header[tape_header_size];
     do {
         if (!next_tape_header(walk, header)) {
             if (choice.by_address)
                 stop_run(exit_status::refused, "No code block loads at %x on %s file\n", choice.address,
-                         format_name(format));
-            stop_run(exit_status::broken_io, "%s", short_tape_message(format));
+                         format.name);
+            stop_run(exit_status::broken_io, "%s", format.short_message);
         }
         list_header(header);
     } while (!header_selects(header, choice));
@@ -51,7 +46,7 @@ static void patch_tape(const code_block_choice& choice, uint16_t base_address, h
     // A .TZX code block, and one the user named by address, holds the
     // records; a plain .TAP patch runs on into what follows.
     record_limit limit;
-    if (format == tape_format::tzx || choice.by_address)
+    if (format.whole_code_block || choice.by_address)
         limit = {block.data_bytes, "the code block"};
     run_merge(reader, writer, choice.by_address ? chosen.start : base_address, limit);
 }
@@ -59,21 +54,20 @@ static void patch_tape(const code_block_choice& choice, uint16_t base_address, h
 static void patch_tap(const image_settings& settings, hex_reader& reader, image_writer& writer)
 {
     code_block_choice choice = choose_code_block(settings, reader);  // the hex text first
-    patch_tape(choice, settings.base_address, reader, writer,
-               starts_as_tzx(*writer.input) ? tape_format::tzx : tape_format::tap);
+    patch_tape(choice, settings.base_address, reader, writer, format_of_tap(*writer.input));
 }
 
 static void patch_tzx(const image_settings& settings, hex_reader& reader, image_writer& writer)
 {
-    patch_tape(choose_code_block(settings, reader), settings.base_address, reader, writer, tape_format::tzx);
+    patch_tape(choose_code_block(settings, reader), settings.base_address, reader, writer, tzx_format);
 }
 
-static feed_rules code_block_rules(tape_format format)
+static feed_rules code_block_rules(const tape_format& format)
 {
     // a .TAP code block's data may run past the original's end, as mendle
     // extends it; a .TZX one must be there whole
-    if (format == tape_format::tzx)
-        return {false, messages::short_tzx};
+    if (format.whole_code_block)
+        return {false, format.short_message};
     return {true, nullptr};
 }
 
@@ -95,7 +89,7 @@ static void choose_base(image_pair& pair, const load_range& header, uint64_t off
 
 // The data bytes from here, the checksum, and what follows: for a plain
 // .TAP patch the rest is reachable, otherwise it must be equal.
-static void diff_rest_of_block(image_pair& pair, const code_block& block, uint64_t reach, tape_format format,
+static void diff_rest_of_block(image_pair& pair, const code_block& block, uint64_t reach, const tape_format& format,
                                bool rest_reachable)
 {
     feed_rules rules = code_block_rules(format);
@@ -111,7 +105,7 @@ static void diff_rest_of_block(image_pair& pair, const code_block& block, uint64
 
 static void diff_found_block(image_pair& pair, tape_walk& walk)
 {
-    tape_format format = walk.format;
+    const tape_format& format = *walk.format;
     feed_rules rules = code_block_rules(format);
     std::vector<load_range> passed;  // Bytes headers whose blocks hold no difference
     pair.stop_at_difference = true;
@@ -119,7 +113,7 @@ static void diff_found_block(image_pair& pair, tape_walk& walk)
     for (;;) {
         if (!next_tape_header(walk, header)) {
             if (passed.empty())  // mendle finds no Bytes header either
-                stop_run(exit_status::broken_io, "%s", short_tape_message(format));
+                stop_run(exit_status::broken_io, "%s", format.short_message);
             compare_rest(pair);
             return;  // no difference at all
         }
@@ -152,13 +146,12 @@ static void diff_found_block(image_pair& pair, tape_walk& walk)
     }
 }
 
-static void diff_tape(const image_settings& settings, image_pair& pair, image_writer& writer, tape_format format)
+static void diff_tape(const image_settings& settings, image_pair& pair, image_writer& writer,
+                      const tape_format& format)
 {
-    tape_walk walk{&writer, format};
-    if (format == tape_format::tzx) {
-        check_tzx_signature(*pair.original);
-        check_tzx_signature(*pair.modified);
-    }
+    tape_walk walk{&writer, &format};
+    check_tape_signature(format, *pair.original);
+    check_tape_signature(format, *pair.modified);
     start_tape_walk(walk);
     if (settings.find_code_block) {
         diff_found_block(pair, walk);
@@ -167,11 +160,11 @@ static void diff_tape(const image_settings& settings, image_pair& pair, image_wr
     unsigned char header[tape_header_size];
     do {
         if (!next_tape_header(walk, header))
-            stop_run(exit_status::broken_io, "%s", short_tape_message(format));
+            stop_run(exit_status::broken_io, "%s", format.short_message);
     } while (!is_bytes_header(header));
     code_block block = enter_code_block(walk, header_range(header));
     pair.cutter.base = settings.base_address;
-    bool plain_tap = format == tape_format::tap;
+    bool plain_tap = !format.whole_code_block;
     // a .TAP block too short for a checksum leaves mendle patching the rest
     uint64_t reach = plain_tap && !block.has_checksum ? UINT64_MAX : block.data_bytes;
     diff_rest_of_block(pair, block, reach, format, plain_tap);
@@ -179,12 +172,12 @@ static void diff_tape(const image_settings& settings, image_pair& pair, image_wr
 
 static void diff_tap(const image_settings& settings, image_pair& pair, image_writer& writer)
 {
-    diff_tape(settings, pair, writer, starts_as_tzx(*pair.original) ? tape_format::tzx : tape_format::tap);
+    diff_tape(settings, pair, writer, format_of_tap(*pair.original));
 }
 
 static void diff_tzx(const image_settings& settings, image_pair& pair, image_writer& writer)
 {
-    diff_tape(settings, pair, writer, tape_format::tzx);
+    diff_tape(settings, pair, writer, tzx_format);
 }
 
 const image_kind_row tap_kind_row = {image_kind::tap, "-tap", "File being patched is a Spectrum .TAP tapefile",

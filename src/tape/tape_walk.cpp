@@ -7,25 +7,32 @@
 
 namespace mendle {
 
-const char* short_tape_message(tape_format format)
+const tape_format tap_format = {".TAP", messages::short_tap, false, nullptr, 0, next_tap_header, enter_tap_block};
+const tape_format tzx_format = {".TZX", messages::short_tzx, true, check_tzx_signature, tzx_signature_size,
+                                next_tzx_header, enter_tzx_block};
+
+const tape_format& format_of_tap(input_stream& in)
 {
-    return format == tape_format::tzx ? messages::short_tzx : messages::short_tap;
+    return starts_as_tzx(in) ? tzx_format : tap_format;
+}
+
+void check_tape_signature(const tape_format& format, input_stream& in)
+{
+    if (format.check_signature)
+        format.check_signature(in);
 }
 
 void start_tape_walk(tape_walk& walk)
 {
-    if (walk.format != tape_format::tzx)
-        return;
     input_stream& in = *walk.writer->input;
-    check_tzx_signature(in);
-    put_bytes(*walk.writer, buffered_input(in).first(tzx_signature_size));
-    consume_input(in, tzx_signature_size);
+    check_tape_signature(*walk.format, in);
+    put_bytes(*walk.writer, buffered_input(in).first(walk.format->signature_size));
+    consume_input(in, walk.format->signature_size);
 }
 
 bool next_tape_header(tape_walk& walk, unsigned char* header)
 {
-    return walk.format == tape_format::tzx ? next_tzx_header(*walk.writer, header)
-                                           : next_tap_header(*walk.writer, header);
+    return walk.format->next_header(*walk.writer, header);
 }
 
 // A header-sized block that is a Bytes header is read ahead: with -find
@@ -46,7 +53,7 @@ static void look_for_bytes_header(input_stream& in, code_block& block)
 
 code_block enter_code_block(tape_walk& walk, const load_range& chosen)
 {
-    code_block block = walk.format == tape_format::tzx ? enter_tzx_block(*walk.writer) : enter_tap_block(*walk.writer);
+    code_block block = walk.format->enter_block(*walk.writer);
     block.header = chosen;
     look_for_bytes_header(*walk.writer->input, block);
     return block;

@@ -11,11 +11,32 @@
 
 namespace mendle {
 
-enum class tape_format { tap, tzx };
+struct code_block;
+
+// Where .TAP and .TZX differ, a row each.
+struct tape_format {
+    const char* name;           // ".TAP", ".TZX": in messages
+    const char* short_message;  // "Premature EOF on .TAP file\n"
+    // .TZX: the code block must be there whole and hold the records;
+    // a .TAP patch runs on into what follows and extends the tape
+    bool whole_code_block;
+    // the signature: a stop unless the input starts with one, read ahead;
+    // null for none
+    void (*check_signature)(input_stream& in);
+    size_t signature_size;
+    // the next header block, copying what lies before it; the code block
+    bool (*next_header)(image_writer& writer, unsigned char* header);
+    code_block (*enter_block)(image_writer& writer);
+};
+
+extern const tape_format tap_format, tzx_format;
+
+// The format a -tap tape is read as: .TZX when it starts as one.
+const tape_format& format_of_tap(input_stream& in);
 
 struct tape_walk {
     image_writer* writer = nullptr;
-    tape_format format = tape_format::tap;
+    const tape_format* format = &tap_format;
 };
 
 // The block the walk entered, as both formats describe it.
@@ -30,9 +51,6 @@ struct code_block {
     load_range own_range;
 };
 
-// "Premature EOF on .TAP file\n" or the .TZX one.
-const char* short_tape_message(tape_format format);
-
 // True when the input's first bytes are a .TZX signature; reads ahead
 // without consuming.
 bool starts_as_tzx(input_stream& in);
@@ -40,6 +58,9 @@ bool starts_as_tzx(input_stream& in);
 // For .TZX, the signature: a stop unless the input starts with one;
 // nothing is read.
 void check_tzx_signature(input_stream& in);
+
+// The format's signature checked, when it has one.
+void check_tape_signature(const tape_format& format, input_stream& in);
 
 // Copies the signature of a .TZX tape; nothing for .TAP.
 void start_tape_walk(tape_walk& walk);
