@@ -26,7 +26,7 @@ static void write_held_before_refill(void* context)
 
 void start_in_place(image_writer& writer)
 {
-    if (!writable_input(*writer.input))
+    if (!writable_input(*writer.input) || output_discarded(*writer.out))
         return;
     writer.in_place = true;
     call_before_refill(*writer.input, write_held_before_refill, &writer);
@@ -67,14 +67,15 @@ void hold_input(image_writer& writer, size_t count)
         return;
     // the old checksum's place takes the new one, in place too when it is
     // in the buffer
-    if (read_input_byte(in) < 0) {
+    if (input_bytes(in).empty()) {
         stop_unless_image_may_end(writer);
         put_byte(writer, writer.tracker.sum);
         return;
     }
-    unsigned char* checksum = writable_input(in) - 1;
+    unsigned char* checksum = writable_input(in);
     *checksum = writer.tracker.sum;
     extend_held(writer, checksum, 1);
+    consume_input(in, 1);
 }
 
 void put_bytes(image_writer& writer, byte_span bytes)
@@ -96,8 +97,8 @@ void put_image_bytes(image_writer& writer, byte_span bytes)
         bool checksum_due = track_bytes(writer.tracker, bytes.data(), span);
         bytes = bytes.subspan(span);
         if (checksum_due) {
-            writer.dropped_checksum = read_input_byte(*writer.input);  // the old checksum
-            if (writer.dropped_checksum < 0)
+            writer.taken_for_checksum = read_input_byte(*writer.input);  // its place in the input
+            if (writer.taken_for_checksum < 0)
                 stop_unless_image_may_end(writer);
             put_byte(writer, writer.tracker.sum);
         }
@@ -107,8 +108,8 @@ void put_image_bytes(image_writer& writer, byte_span bytes)
 uint64_t copy_image_bytes(image_writer& writer, uint64_t count)
 {
     input_stream& in = *writer.input;
-    if (writer.listing && !writer.tracks_checksum)
-        return skip_input(in, count);  // nothing to write, nothing to track
+    if (output_discarded(*writer.out) && !writer.tracks_checksum)
+        return skip_input(in, count);  // nothing to keep, nothing to track
     uint64_t copied = 0;
     while (copied < count) {
         byte_span bytes = input_bytes(in);
@@ -214,8 +215,8 @@ void copy_rest_of_image(image_writer& writer)
         }
     }
     flush_held(writer);
-    if (writer.listing)
-        return;  // nothing is written: the rest need not be read
+    if (output_discarded(*writer.out))
+        return;  // nothing is kept: the rest need not be read
     // Untracked from here on: what is buffered, then the kernel's own
     // copy as far as it goes, then plain copying in whole buffers. What is
     // left when the input ends here waits for the close; a file known to

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/byte_listing.h"
 #include "image/checksum_tracker.h"
 #include "io/streams.h"
 
@@ -28,16 +27,24 @@ struct image_writer {
     bool in_place = false;
     const unsigned char* held = nullptr;
     size_t held_count = 0;
-    // -check: the output is thrown away, the bytes records name are
-    // listed where they differ, and gaps are skipped where they can be
-    byte_listing* listing = nullptr;
-    int dropped_checksum = -1;  // the old checksum byte last replaced
+    // The input byte taken last where a new checksum went in: the bytes
+    // after a checksum in a record each replace the input byte after
+    // their own place, and the record's last one this.
+    int taken_for_checksum = -1;
 };
+
+// How many image bytes may still be written before a tracked checksum
+// is due; no limit when none is tracked.
+inline uint64_t image_bytes_before_checksum(const image_writer& writer)
+{
+    return writer.tracks_checksum ? bytes_before_checksum(writer.tracker) : UINT64_MAX;
+}
 
 [[noreturn]] void stop_on_write_error();
 
 // Holds image bytes in the input's buffer from now on, where the input
-// reads into a buffer of its own; ended by end_in_place.
+// reads into a buffer of its own and the output keeps what it is given;
+// ended by end_in_place.
 void start_in_place(image_writer& writer);
 void end_in_place(image_writer& writer);
 

@@ -162,6 +162,9 @@ public:
     virtual bool take(byte_span bytes) = 0;
     // The descriptor behind it, for the kernel's own copies; -1 for none.
     virtual int descriptor() const { return -1; }
+    // True when nothing it takes is kept: what would go only to it need
+    // not be read.
+    virtual bool discards() const { return false; }
 
 protected:
     ~byte_sink() = default;
@@ -192,6 +195,7 @@ public:
 class null_sink final : public byte_sink {
 public:
     bool take(byte_span) override { return true; }
+    bool discards() const override { return true; }
 };
 
 class output_stream {
@@ -209,6 +213,7 @@ private:
     friend bool put_output_byte(output_stream&, unsigned char);
     friend bool flush_output(output_stream&);
     friend int output_descriptor(const output_stream&);
+    friend bool output_discarded(const output_stream&);
     friend unsigned char* output_room(output_stream&, size_t);
     friend void output_taken(output_stream&, size_t);
 };
@@ -250,6 +255,11 @@ inline void output_taken(output_stream& out, size_t count)
 inline int output_descriptor(const output_stream& out)
 {
     return out.sink ? out.sink->descriptor() : -1;
+}
+
+inline bool output_discarded(const output_stream& out)
+{
+    return out.sink && out.sink->discards();
 }
 
 // A pipe to or from the image is grown to 1 MiB where that is allowed,

@@ -13,6 +13,7 @@
 
 #include "compare/image_compare.h"
 #include "hex/record_reader.h"
+#include "image/byte_listing.h"
 #include "image/image_writer.h"
 
 namespace mendle {
@@ -44,8 +45,9 @@ struct image_kind_row {
     bool in_first_usage;    // among the options of mendle's first usage text, which never changes
 
     // Applies the patch: walks or reads the input into the writer, with
-    // the merge of the records.
-    void (*patch)(const image_settings& settings, hex_reader& reader, image_writer& writer);
+    // the merge of the records; with a listing (-check) the bytes that
+    // differ are listed as well.
+    void (*patch)(const image_settings& settings, hex_reader& reader, image_writer& writer, byte_listing* listing);
     // Walks the original into the writer, whose output is compared with
     // the modified image, and feeds what a patch reaches to the cutter.
     void (*diff)(const image_settings& settings, image_pair& pair, image_writer& writer);

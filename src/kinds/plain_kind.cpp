@@ -5,9 +5,10 @@
 
 namespace mendle {
 
-static void patch_plain(const image_settings& settings, hex_reader& reader, image_writer& writer)
+static void patch_plain(const image_settings& settings, hex_reader& reader, image_writer& writer,
+                        byte_listing* listing)
 {
-    run_merge(reader, writer, settings.base_address);
+    run_merge(reader, writer, settings.base_address, listing);
 }
 
 static void diff_plain(const image_settings&, image_pair& pair, image_writer&)

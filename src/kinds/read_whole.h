@@ -20,11 +20,11 @@ inline void put_whole_file(image_writer& writer, const std::string& file)
 }
 
 template <size_t largest, patch_in_memory patch>
-void patch_read_whole(const image_settings&, hex_reader& reader, image_writer& writer)
+void patch_read_whole(const image_settings&, hex_reader& reader, image_writer& writer, byte_listing* listing)
 {
     std::string file;
     read_rest_of_input(*writer.input, file, largest);
-    put_whole_file(writer, patch(file, reader, writer.listing));
+    put_whole_file(writer, patch(file, reader, listing));
 }
 
 template <size_t largest, diff_in_memory diff>

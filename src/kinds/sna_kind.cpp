@@ -51,14 +51,15 @@ struct sna_format {
 
 }  // namespace
 
-static void patch_sna(const image_settings& settings, hex_reader& reader, image_writer& writer)
+static void patch_sna(const image_settings& settings, hex_reader& reader, image_writer& writer,
+                      byte_listing* listing)
 {
     std::string file;
     if (!read_128k_sna(*writer.input, file)) {
-        run_merge(reader, writer, settings.base_address);
+        run_merge(reader, writer, settings.base_address, listing);
         return;
     }
-    put_whole_file(writer, patch_snapshot_file<sna_format>(file, reader, writer.listing));
+    put_whole_file(writer, patch_snapshot_file<sna_format>(file, reader, listing));
 }
 
 static void diff_sna(const image_settings&, image_pair& pair, image_writer&)

@@ -24,7 +24,7 @@ static code_block_choice choose_code_block(const image_settings& settings, hex_r
 }
 
 static void patch_tape(const code_block_choice& choice, uint16_t base_address, hex_reader& reader,
-                       image_writer& writer, const tape_format& format)
+                       image_writer& writer, byte_listing* listing, const tape_format& format)
 {
     tape_walk walk{&writer, &format};
     writer.tracks_checksum = true;
@@ -48,18 +48,20 @@ static void patch_tape(const code_block_choice& choice, uint16_t base_address, h
     record_limit limit;
     if (format.whole_code_block || choice.by_address)
         limit = {block.data_bytes, "the code block"};
-    run_merge(reader, writer, choice.by_address ? chosen.start : base_address, limit);
+    run_merge(reader, writer, choice.by_address ? chosen.start : base_address, listing, limit);
 }
 
-static void patch_tap(const image_settings& settings, hex_reader& reader, image_writer& writer)
+static void patch_tap(const image_settings& settings, hex_reader& reader, image_writer& writer,
+                      byte_listing* listing)
 {
     code_block_choice choice = choose_code_block(settings, reader);  // the hex text first
-    patch_tape(choice, settings.base_address, reader, writer, format_of_tap(*writer.input));
+    patch_tape(choice, settings.base_address, reader, writer, listing, format_of_tap(*writer.input));
 }
 
-static void patch_tzx(const image_settings& settings, hex_reader& reader, image_writer& writer)
+static void patch_tzx(const image_settings& settings, hex_reader& reader, image_writer& writer,
+                      byte_listing* listing)
 {
-    patch_tape(choose_code_block(settings, reader), settings.base_address, reader, writer, tzx_format);
+    patch_tape(choose_code_block(settings, reader), settings.base_address, reader, writer, listing, tzx_format);
 }
 
 static feed_rules code_block_rules(const tape_format& format)

@@ -6,10 +6,25 @@
 
 namespace mendle {
 
-// Each data byte replaces one input byte, read before the byte is
-// decoded. Runs that cannot fail (input bytes and whole digit pairs both
-// in their buffers) go at once, the rest one by one; then the record is
-// written whole.
+// The record decoded straight over the input bytes it replaces, all in
+// the buffer and ending before a tracked checksum: nothing it holds is
+// then written before it is whole, nor is the input read in its middle.
+static bool record_fits_in_place(const image_writer& writer, unsigned length)
+{
+    return writer.in_place && buffered_input(*writer.input).size() >= length &&
+           image_bytes_before_checksum(writer) > length;
+}
+
+static void patch_record_in_place(hex_reader& reader, image_writer& writer, unsigned length)
+{
+    read_hex_bytes(reader.text, writable_input(*writer.input), length);
+    hold_input(writer, length);
+}
+
+// Otherwise each data byte replaces one input byte, read before the byte
+// is decoded and kept in image_bytes (-1 past the end). Runs that cannot
+// fail (input bytes and whole digit pairs both in their buffers) go at
+// once, the rest one by one; then the record is written whole.
 static void copy_record(hex_reader& reader, image_writer& writer, unsigned length, unsigned char* record_data,
                         int* image_bytes)
 {
@@ -18,43 +33,32 @@ static void copy_record(hex_reader& reader, image_writer& writer, unsigned lengt
         byte_span buffered = buffered_input(input);
         size_t run = read_hex_run(reader.text, record_data + i, std::min<size_t>(buffered.size(), length - i));
         if (run > 0) {
-            if (image_bytes)
-                std::copy(buffered.begin(), buffered.begin() + static_cast<long>(run), image_bytes + i);
+            std::copy(buffered.begin(), buffered.begin() + static_cast<long>(run), image_bytes + i);
             consume_input(input, run);
             i += static_cast<unsigned>(run);
         } else {
             int old = read_input_byte(input);
             if (old < 0)
                 stop_unless_image_may_end(writer);
-            if (image_bytes)
-                image_bytes[i] = old;
+            image_bytes[i] = old;
             record_data[i++] = read_hex_byte(reader.text);
         }
     }
     put_image_bytes(writer, {record_data, length});
 }
 
-// -check: each of the record's bytes beside the image byte it replaces.
+// -check: each of the record's bytes beside the image byte it replaced.
 // Past a tape block's checksum, which takes no address, that is the
 // input byte after the one taken in its place.
-static void list_record(image_writer& writer, const record_header& record, const unsigned char* record_data,
-                        int* image_bytes, size_t before_checksum)
+static void list_record(const image_writer& writer, const record_header& record, const unsigned char* record_data,
+                        int* image_bytes, uint64_t before_checksum, byte_listing& listing)
 {
-    for (size_t i = before_checksum; i < record.length; ++i)
-        image_bytes[i] = i + 1 < record.length ? image_bytes[i + 1] : writer.dropped_checksum;
-    list_bytes(*writer.listing, record.address, false, image_bytes, record_data, record.length);
+    for (uint64_t i = before_checksum; i < record.length; ++i)
+        image_bytes[i] = i + 1 < record.length ? image_bytes[i + 1] : writer.taken_for_checksum;
+    list_bytes(listing, record.address, false, image_bytes, record_data, record.length);
 }
 
-// A record goes in place when the input bytes it replaces are all in the
-// buffer and it ends before a tracked checksum: nothing it holds is then
-// written before it is whole, nor is the input read in its middle.
-static bool record_fits_in_place(const image_writer& writer, unsigned length)
-{
-    return writer.in_place && buffered_input(*writer.input).size() >= length &&
-           (!writer.tracks_checksum || bytes_before_checksum(writer.tracker) > length);
-}
-
-void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address,
+void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address, byte_listing* listing,
                const record_limit& limit)
 {
     uint16_t position = base_address;
@@ -89,22 +93,19 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address,
             position = record.address;
         }
 
-        int image_bytes[255];
-        size_t before_checksum = SIZE_MAX;
+        // verified after the write: a bad record stays in the output, but
+        // is listed only once it is verified
         if (record_fits_in_place(writer, record.length)) {
-            // decoded straight over the input bytes it replaces
-            read_hex_bytes(reader.text, writable_input(*writer.input), record.length);
-            hold_input(writer, record.length);
-        } else if (!writer.listing) {
-            copy_record(reader, writer, record.length, record_data, nullptr);
+            patch_record_in_place(reader, writer, record.length);
+            verify_checksum(reader);
         } else {
-            if (writer.tracks_checksum)
-                before_checksum = bytes_before_checksum(writer.tracker);
+            int image_bytes[255];
+            uint64_t before_checksum = image_bytes_before_checksum(writer);
             copy_record(reader, writer, record.length, record_data, image_bytes);
+            verify_checksum(reader);
+            if (listing)
+                list_record(writer, record, record_data, image_bytes, before_checksum, *listing);
         }
-        verify_checksum(reader);  // after the write: a bad record stays in the output
-        if (writer.listing)
-            list_record(writer, record, record_data, image_bytes, before_checksum);  // only once it is verified
         position = static_cast<uint16_t>(position + record.length);
     }
 

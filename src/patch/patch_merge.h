@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "hex/record_reader.h"
+#include "image/byte_listing.h"
 #include "image/image_writer.h"
 
 namespace mendle {
@@ -18,7 +19,9 @@ struct record_limit {
 };
 
 // Returns once the rest of the input after the end record is copied.
-void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address,
+// With a listing (-check), each record's bytes that differ from the image
+// are listed.
+void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address, byte_listing* listing,
                const record_limit& limit = {});
 
 }  // namespace mendle

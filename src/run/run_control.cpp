@@ -34,10 +34,11 @@ static program_texts mendle_texts()
 }
 
 // The one place that runs an image by its kind.
-static void patch_by_kind(const run_settings& settings, hex_reader& reader, image_writer& writer)
+static void patch_by_kind(const run_settings& settings, hex_reader& reader, image_writer& writer,
+                          byte_listing* listing)
 {
     const image_kind_row& row = row_for(settings);
-    row.patch(settings_for_row(settings, row), reader, writer);
+    row.patch(settings_for_row(settings, row), reader, writer, listing);
 }
 
 // The run itself, with the output image or (-check) a listing instead.
@@ -47,13 +48,11 @@ static exit_status run_to(const run_settings& settings, input_stream& input, inp
     image_writer writer;
     writer.out = &output;
     writer.input = &input;
-    writer.listing = listing;
     hex_reader reader;
     attach_hex_reader(reader, hex);
-    if (!listing)
-        start_in_place(writer);
+    start_in_place(writer);
     try {
-        patch_by_kind(settings, reader, writer);
+        patch_by_kind(settings, reader, writer, listing);
         flush_held(writer);
     } catch (const fatal_stop& stop) {
         write_held(writer);  // what was written stays; a failure now changes nothing
