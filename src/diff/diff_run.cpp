@@ -29,16 +29,10 @@ exit_status run_mendle_diff(int argc, const char* const* argv)
     if (!open_program_input(files, settings.original_name, "original") ||
         !open_program_input(files, settings.modified_name, "modified") || !open_program_output_replacing(files, settings.hex_name))
         return exit_status::refused;
-    input_stream original, modified;
-    fd_sink sink(files.output.get());
-    output_stream hex;
-    attach_input(original, files.inputs[0].get(), "Error reading original file.\n");
-    attach_input(modified, files.inputs[1].get(), "Error reading modified file.\n");
-    attach_output(hex, sink);
-    grow_pipe(files.inputs[0].get());
-    grow_pipe(files.inputs[1].get());
-    exit_status status = make_patch(settings.image, settings.record_length, original, modified, hex, settings.ram_only);
-    return finish_program_output(files, hex, status, messages::hex_write_failed);
+    program_streams streams(files, "Error reading original file.\n", "Error reading modified file.\n");
+    exit_status status = make_patch(settings.image, settings.record_length, streams.inputs[0], streams.inputs[1],
+                                    streams.output, settings.ram_only);
+    return finish_program_output(files, streams.output, status, messages::hex_write_failed);
 }
 
 }  // namespace mendle

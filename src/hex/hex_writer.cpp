@@ -1,20 +1,8 @@
 #include "hex/hex_writer.h"
 
-#include <array>
-#include <cstring>
+#include "text/hex_digits.h"
 
 namespace mendle {
-
-// Each byte's two upper-case hex digits.
-static constexpr auto hex_pairs = [] {
-    std::array<char, 512> pairs{};
-    const char digits[] = "0123456789ABCDEF";
-    for (int value = 0; value < 256; ++value) {
-        pairs[2 * value] = digits[value >> 4];
-        pairs[2 * value + 1] = digits[value & 15];
-    }
-    return pairs;
-}();
 
 size_t format_hex_record(char* line, uint16_t address, const unsigned char* data, size_t count, unsigned type)
 {

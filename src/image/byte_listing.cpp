@@ -1,30 +1,10 @@
 #include "image/byte_listing.h"
 
-#include <array>
-#include <cerrno>
-#include <cstring>
-
 #include "io/fatal_stop.h"
 #include "io/messages.h"
+#include "text/hex_digits.h"
 
 namespace mendle {
-
-// Each byte's two upper-case hex digits.
-static constexpr std::array<char, 512> hex_pairs = [] {
-    std::array<char, 512> pairs{};
-    const char digits[] = "0123456789ABCDEF";
-    for (unsigned value = 0; value < 256; ++value) {
-        pairs[2 * value] = digits[value >> 4];
-        pairs[2 * value + 1] = digits[value & 15];
-    }
-    return pairs;
-}();
-
-static char* put_hex_pair(char* at, unsigned value)
-{
-    std::memcpy(at, &hex_pairs[2 * (value & 0xFF)], 2);
-    return at + 2;
-}
 
 constexpr size_t longest_line = 13;  // "123456 12 12\n"
 

@@ -235,6 +235,18 @@ bool open_program_output_replacing(program_files& files, const char* name)
     return true;
 }
 
+program_streams::program_streams(program_files& files, const char* first_read_error, const char* second_read_error)
+    : sink(files.output.get())
+{
+    const char* errors[2] = {first_read_error, second_read_error};
+    for (size_t i = 0; i < files.input_count; ++i) {
+        attach_input(inputs[i], files.inputs[i].get(), errors[i]);
+        grow_pipe(files.inputs[i].get());
+    }
+    attach_output(output, sink);
+    grow_pipe(files.output.get());
+}
+
 exit_status finish_program_output(program_files& files, output_stream& output, exit_status status,
                                   const char* standard_output_message)
 {

@@ -99,6 +99,16 @@ bool open_program_output(program_files& files, const char* name);
 // directly.
 bool open_program_output_replacing(program_files& files, const char* name);
 
+// The streams over a program's files once they are open: each input
+// read with its own message for a failed read, the output buffered, and
+// pipes grown.
+struct program_streams {
+    program_streams(program_files& files, const char* first_read_error, const char* second_read_error);
+    input_stream inputs[2];
+    fd_sink sink;
+    output_stream output;
+};
+
 // Finishes the output in the manner of close_stdout: after a run that
 // succeeded, what is buffered must reach the file and the close must
 // succeed, or the run fails with status 3 ("name: text" for a named

@@ -6,12 +6,15 @@
 //       static snapshot read(const std::string& file);   // or a fatal stop
 //       static snapshot_ram ram(const snapshot&);        // banks and view
 //       static std::string write(const snapshot&, const std::string& file, const snapshot_ram&);
-//       // a fatal stop unless what lies outside the RAM lets a patch turn
-//       // the original file into the modified one
+//   };
+//
+// A format whose file a patch rewrites from its RAM needs no more: the
+// file the patch would give must be the modified one, byte for byte. One
+// that a patch reaches in other ways says what must be equal instead:
+//
 //       static void check_outside_ram(const snapshot& original, const std::string& original_file,
 //                                     const snapshot_ram& original_ram, const snapshot_ram& modified_ram,
 //                                     const std::string& modified_file, image_pair& pair);
-//   };
 #pragma once
 
 #include <string>
@@ -37,17 +40,6 @@ std::string patch_snapshot_file(const std::string& file, hex_reader& reader, byt
     stop_run(exit_status::refused, "%s", messages::unreachable_snapshot);
 }
 
-// The check of formats whose file a patch rewrites from its RAM: the
-// file the patch would give must be the modified one, byte for byte.
-template <typename format>
-void check_rewritten_file(const typename format::snapshot& original, const std::string& original_file,
-                          const snapshot_ram& original_ram, const snapshot_ram& modified_ram,
-                          const std::string& modified_file)
-{
-    if (format::write(original, original_file, ram_made_like(original_ram, modified_ram)) != modified_file)
-        stop_unreachable_snapshot();
-}
-
 // With -ram the RAM alone: the same banks held, each difference through
 // the original's paging.
 template <typename format>
@@ -62,7 +54,10 @@ void diff_snapshot_files(const std::string& original_file, const std::string& mo
         diff_snapshot_ram(pair, original_ram, ram_made_like(original_ram, modified_ram));
         return;
     }
-    format::check_outside_ram(original, original_file, original_ram, modified_ram, modified_file, pair);
+    if constexpr (requires { &format::check_outside_ram; })
+        format::check_outside_ram(original, original_file, original_ram, modified_ram, modified_file, pair);
+    else if (format::write(original, original_file, ram_made_like(original_ram, modified_ram)) != modified_file)
+        stop_unreachable_snapshot();
     diff_snapshot_ram(pair, original_ram, modified_ram);
 }
 

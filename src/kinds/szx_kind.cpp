@@ -16,13 +16,6 @@ struct szx_format {
     {
         return write_szx(snapshot, file, ram);
     }
-    // every chunk, and each changed page as mendle stores it
-    static void check_outside_ram(const snapshot& original, const std::string& original_file,
-                                  const snapshot_ram& original_ram, const snapshot_ram& modified_ram,
-                                  const std::string& modified_file, image_pair&)
-    {
-        check_rewritten_file<szx_format>(original, original_file, original_ram, modified_ram, modified_file);
-    }
 };
 
 }  // namespace

@@ -16,13 +16,6 @@ struct z80_format {
     {
         return write_z80(snapshot, file, ram);
     }
-    // headers, the pages that are not RAM and how each page is stored
-    static void check_outside_ram(const snapshot& original, const std::string& original_file,
-                                  const snapshot_ram& original_ram, const snapshot_ram& modified_ram,
-                                  const std::string& modified_file, image_pair&)
-    {
-        check_rewritten_file<z80_format>(original, original_file, original_ram, modified_ram, modified_file);
-    }
 };
 
 }  // namespace

@@ -97,15 +97,10 @@ exit_status run_mendle(int argc, const char* const* argv)
     if (!open_program_input(files, settings.input_name, "input") ||
         !open_program_input(files, settings.hex_name, "hex") || !open_program_output(files, settings.output_name))
         return exit_status::refused;
-    input_stream input;
-    input_stream hex;
-    fd_sink sink(files.output.get());
-    output_stream output;
-    attach_input(input, files.inputs[0].get(), "Error reading input file.\n");
-    attach_input(hex, files.inputs[1].get(), "Error reading hex file.\n");
-    attach_output(output, sink);
-    grow_pipe(files.inputs[0].get());
-    grow_pipe(files.output.get());
+    program_streams streams(files, "Error reading input file.\n", "Error reading hex file.\n");
+    input_stream& input = streams.inputs[0];
+    input_stream& hex = streams.inputs[1];
+    output_stream& output = streams.output;
     if (settings.check) {
         // the listing must reach standard output, whatever it says
         exit_status status = run_check(settings, input, hex, output);
