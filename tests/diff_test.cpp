@@ -97,7 +97,7 @@ TEST(Diff, FindReachesWhatMendleFindReaches)
     // a stale checksum after a Bytes header: mendle writes its own
     const std::string stale_screen = with_byte(tape, screen.size() - 1, 0x55);
     const size_t code_checksum = screen.size() + code_header.size() + 2 + 1 + code.size();
-    // a load range past 0xFFFF: the first record is the wrap carrier
+    // a load range past 0xFFFF: the records at their offsets in the block
     const std::string high_header = tape_header(3, "high", 0x100, 0xFFF0);
     bytes high_code = counting(0x100);
     bytes new_high_code = high_code;
@@ -106,15 +106,13 @@ TEST(Diff, FindReachesWhatMendleFindReaches)
     const std::string tzx_high_header = tzx_header(3, "high", 0x100, 0xFFF0);
     check_cases({
         {"only a stale checksum after the first Bytes header", tap, stale_screen, tape, 0, ":00000001FF\n"},
-        // mendle would keep this one: no patch gives the new checksum
-        {"only a later checksum after a Bytes header", tap, with_byte(tape, code_checksum, 0), tape, 0,
-         ":00000001FF\n", false},
+        // mendle keeps this one, as without -find: no patch gives the new checksum
+        {"only a later checksum after a Bytes header", tap, with_byte(tape, code_checksum, 0), tape, 1,
+         "Images differ where no patch can reach, at offset " + std::to_string(code_checksum) + "\n"},
         {"a block's range past 0xFFFF", tap, high_header + tape_block(0xFF, high_code),
-         high_header + tape_block(0xFF, new_high_code), 0,
-         ":01FFFF000FF2\n:01001000AA45\n:01002000BB24\n:00000001FF\n"},
+         high_header + tape_block(0xFF, new_high_code), 0, ":01001000AA45\n:01002000BB24\n:00000001FF\n"},
         {"a .TZX block's range past 0xFFFF", tzx, tzx_file(tzx_high_header + tzx_data(high_code)),
-         tzx_file(tzx_high_header + tzx_data(new_high_code)), 0,
-         ":01FFFF000FF2\n:01001000AA45\n:01002000BB24\n:00000001FF\n"},
+         tzx_file(tzx_high_header + tzx_data(new_high_code)), 0, ":01001000AA45\n:01002000BB24\n:00000001FF\n"},
         // the chosen block holds the records: its neighbour is not reached
         {"a difference in the block after the chosen one", tap, tape,
          screen + code_header + tape_block(0xFF, flipped_code(code)) + tape_block(0xFF, {9, 8}), 1,

@@ -196,7 +196,7 @@ TEST(Find, PatchesTheBlockThatLoadsTheFirstRecord)
         {"in the CODE block", tap_of(picture, program), at_code, 0, tap_of(picture, {0xAF, 0x3C, 0, 0}), three},
         {"in the picture", tap_of(picture, program), at_screen, 0, tap_of(new_picture, program), two},
         {"nowhere", tap_of(picture, program), nowhere, 1, tap_of(picture, program),
-         three + "No code block loads at 1000 on .TAP file\n"},
+         three + "Line 1: No code block loads at 1000 on .TAP file\n"},
         {"an end record first acts as without -find", tap_of(picture, program), end_record(), 0,
          tap_of(picture, program), two},
         // the block named by address holds the records, as in a .TZX
@@ -216,7 +216,7 @@ TEST(Find, PatchesTheBlockThatLoadsTheFirstRecord)
         {"in the CODE block", tzx_of(picture, program), at_code, 0, tzx_of(picture, {0xAF, 0x3C, 0, 0}), three},
         {"in the picture", tzx_of(picture, program), at_screen, 0, tzx_of(new_picture, program), two},
         {"nowhere", tzx_of(picture, program), nowhere, 1, tzx_of(picture, program),
-         three + "No code block loads at 1000 on .TZX file\n"},
+         three + "Line 1: No code block loads at 1000 on .TZX file\n"},
         {"past the block's data", tzx_of(picture, program), hex_record(0x6003, {1, 2}) + end_record(), 1,
          tzx_of(picture, program).substr(0, tzx_of(picture, program).size() - 5),
          three + "Line 1: Record past the end of the code block at 6003\n"},

@@ -16,6 +16,11 @@ static uint16_t address_of(const record_cutter& cutter, uint64_t index)
     return static_cast<uint16_t>(cutter.base + index);
 }
 
+static bool carries_across_wrap(const record_cutter& cutter)
+{
+    return !cutter.extended && cutter.carries_wrap;
+}
+
 static void put_text(output_stream& out, const char* text, size_t count)
 {
     if (!put_output(out, {reinterpret_cast<const unsigned char*>(text), count}))
@@ -34,7 +39,7 @@ static void close_record(record_cutter& cutter)
 {
     size_t length = static_cast<size_t>(cutter.last_difference - cutter.start + 1);
     write_record(cutter, address_of(cutter, cutter.start), cutter.bytes, length);
-    for (size_t i = length; i < cutter.held && !cutter.extended; ++i)
+    for (size_t i = length; i < cutter.held && carries_across_wrap(cutter); ++i)
         if (address_of(cutter, cutter.start + i) == 0xFFFF)
             cutter.carriers += static_cast<char>(cutter.bytes[i]);
     cutter.open = false;
@@ -58,6 +63,15 @@ void start_bank_space(record_cutter& cutter)
     cutter.index = 0;
 }
 
+void start_block_at(record_cutter& cutter, uint16_t base)
+{
+    if (cutter.open)
+        close_record(cutter);
+    cutter.carriers.clear();
+    cutter.base = base;
+    cutter.index = 0;
+}
+
 void skip_bytes(record_cutter& cutter, uint64_t count)
 {
     if (cutter.open)
@@ -68,6 +82,7 @@ void skip_bytes(record_cutter& cutter, uint64_t count)
 void note_byte(record_cutter& cutter, unsigned char value, bool differs)
 {
     uint64_t i = cutter.index++;
+    cutter.differences += differs;
     if (cutter.open) {
         if (differs && i <= cutter.last_allowed) {
             cutter.bytes[cutter.held++] = value;
@@ -84,7 +99,7 @@ void note_byte(record_cutter& cutter, unsigned char value, bool differs)
         close_record(cutter);
     }
     if (!differs) {
-        if (!cutter.extended && address_of(cutter, i) == 0xFFFF)
+        if (carries_across_wrap(cutter) && address_of(cutter, i) == 0xFFFF)
             cutter.carriers += static_cast<char>(value);
         return;
     }
@@ -112,6 +127,7 @@ void note_differences(record_cutter& cutter, const unsigned char* values, size_t
         size_t room = static_cast<size_t>(std::min<uint64_t>(count, cutter.last_allowed - cutter.index + 1));
         std::memcpy(cutter.bytes + cutter.held, values, room);
         cutter.held += room;
+        cutter.differences += room;
         cutter.index += room;
         cutter.last_difference = cutter.index - 1;
         values += room;
@@ -126,7 +142,7 @@ void note_equal_bytes(record_cutter& cutter, const unsigned char* values, size_t
         note_byte(cutter, values[done++], false);
     if (done == count)
         return;
-    if (cutter.extended) {
+    if (!carries_across_wrap(cutter)) {
         cutter.index += count - done;
         return;
     }

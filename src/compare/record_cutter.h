@@ -30,7 +30,15 @@ struct record_cutter {
     // whose upper word is new gets a type 4 record first; nothing wraps.
     bool extended = false;
     uint32_t upper_written = 0;
+    // -find over a whole tape: each record goes to its own block by its
+    // address, so nothing is carried across the wrap
+    bool carries_wrap = true;
+    uint64_t differences = 0;  // bytes noted as differing so far
 };
+
+// From here on the bytes of another block, reachable byte 0 at base:
+// the open record is closed.
+void start_block_at(record_cutter& cutter, uint16_t base);
 
 // From here on the bank space: the open record is closed and nothing is
 // carried across the wrap any more.

@@ -13,7 +13,8 @@ const std::string& diff_usage_text()
         "Options are mendle's:\n" +
         kind_usage_lines(true, 9) + kind_usage_lines(false, 9) +
         usage_line("-bnnnn", "the base address of a plain image", 9) +
-        usage_line(find_option, "with a tape, the block the first difference is in", 9) +
+        usage_line(find_option, "with a tape, every code block at its own addresses", 9) +
+        usage_line("-file:NAME", "with a tape, the block behind the header named NAME", 9) +
         "and:\n" + usage_line("-lnnn", "data bytes per record, 1 to 255 (default 16)", 9) +
         usage_line("-ram",
                    "snapshots: the patch of their RAM alone, whatever\n"
@@ -40,8 +41,8 @@ bool read_diff_command_line(int argc, const char* const* argv, diff_settings& se
                     return false;
             } else if (same_option("-ram", argument)) {
                 settings.ram_only = true;
-            } else {
-                read_option(argument, settings.image);
+            } else if (!read_option(argument, settings.image)) {
+                return false;
             }
             continue;
         }

@@ -204,9 +204,8 @@ static void move_in_kernel(int in_fd, int out_fd)
     }
 }
 
-void copy_rest_of_image(image_writer& writer)
+void finish_tracked_block(image_writer& writer)
 {
-    input_stream& in = *writer.input;
     while (writer.tracks_checksum && writer.tracker.counting) {
         uint64_t wanted = bytes_before_checksum(writer.tracker);
         if (copy_image_bytes(writer, wanted) < wanted) {
@@ -214,6 +213,14 @@ void copy_rest_of_image(image_writer& writer)
             return;  // the input ended inside the block
         }
     }
+}
+
+void copy_rest_of_image(image_writer& writer)
+{
+    input_stream& in = *writer.input;
+    finish_tracked_block(writer);
+    if (writer.tracks_checksum && writer.tracker.counting)
+        return;  // the input ended inside the block
     flush_held(writer);
     if (output_discarded(*writer.out))
         return;  // nothing is kept: the rest need not be read

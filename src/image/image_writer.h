@@ -96,6 +96,11 @@ void put_image_zeros(image_writer& writer, uint64_t count);
 // image that must not end early, nothing otherwise.
 void stop_unless_image_may_end(const image_writer& writer);
 
+// Copies the rest of a tracked block, its new checksum put in place of
+// the old; nothing when none is tracked. The input may end first where
+// the image may.
+void finish_tracked_block(image_writer& writer);
+
 // Copies the rest of the input as image bytes.
 void copy_rest_of_image(image_writer& writer);
 

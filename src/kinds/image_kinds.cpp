@@ -33,6 +33,8 @@ image_settings settings_for_row(const image_settings& settings, const image_kind
 {
     image_settings taken = settings;
     taken.find_code_block = settings.find_code_block && row.takes_find;
+    if (!row.takes_find)
+        taken.file_name = nullptr;
     return taken;
 }
 

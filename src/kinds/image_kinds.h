@@ -25,7 +25,8 @@ struct image_settings {
     uint16_t base_address = 0x8000;
     image_kind kind = image_kind::plain;        // the last word that sets the kind
     image_kind plain_kind = image_kind::plain;  // what a plain image is: the last of -com, -sna and -b
-    bool find_code_block = false;               // -find: the tape block that the first record loads into
+    bool find_code_block = false;               // -find: the tape blocks that load the records' addresses
+    const char* file_name = nullptr;            // -file:NAME: the block behind the header of that name
 };
 
 // What a kind's word does.
@@ -41,7 +42,7 @@ struct image_kind_row {
     const char* help;    // its line in the usage texts; "\n" starts another
     word_role role;
     uint16_t base_address;  // plain_base: where the word puts the first byte
-    bool takes_find;        // -find chooses the block a patch lands in
+    bool takes_find;        // -find and -file: choose the blocks a patch lands in
     bool in_first_usage;    // among the options of mendle's first usage text, which never changes
 
     // Applies the patch: walks or reads the input into the writer, with
@@ -68,7 +69,8 @@ const image_kind_row& kind_row(image_kind kind);
 // its base words chose (a .SNA file, a command file).
 const image_kind_row& row_for(const image_settings& settings);
 
-// The settings as the row takes them: -find only where it applies.
+// The settings as the row takes them: -find and -file: only where they
+// apply.
 image_settings settings_for_row(const image_settings& settings, const image_kind_row& row);
 
 // The row whose option the argument is (whole word, either case), or none.
@@ -76,7 +78,9 @@ const image_kind_row* kind_for_option(std::string_view argument);
 
 // The words about the image besides the kinds'.
 inline constexpr char find_option[] = "-find";
-inline constexpr char find_help[] = "Patch the tape block that the first record loads into,\nat the addresses its header gives";
+inline constexpr char find_help[] = "Patch each tape block that loads a record's address,\nat the addresses its header gives";
+inline constexpr char file_option[] = "-file:";
+inline constexpr char file_help[] = "Patch the tape block behind the header named NAME,\nat the addresses its header gives";
 
 // The lines of the usage text for the rows (those in mendle's first
 // usage text, or the others), the word and its colon padded to width.

@@ -1,8 +1,10 @@
 // Spectrum tapes, .TAP and .TZX: the walk to the code block, the merge
 // over its data with the checksum rewritten, and the rest copied.
+#include <string>
 #include <vector>
 
 #include "io/fatal_stop.h"
+#include "hex/hex_writer.h"
 #include "io/messages.h"
 #include "kinds/image_kinds.h"
 #include "patch/patch_merge.h"
@@ -10,58 +12,199 @@
 
 namespace mendle {
 
-// With -find the first record's header is read ahead: its address picks
-// the code block. An end record first leaves the choice as it is.
-static code_block_choice choose_code_block(const image_settings& settings, hex_reader& reader)
+// The block a patch goes to without -find: the first behind a Bytes
+// header, or with -file: the one behind the header of that name.
+static code_block_choice choose_code_block(const image_settings& settings)
 {
     code_block_choice choice;
-    if (settings.find_code_block) {
-        record_header first = peek_record_header(reader);
-        choice.by_address = !first.is_end;
-        choice.address = first.address;
-    }
+    choice.name = settings.file_name;
     return choice;
 }
 
-static void patch_tape(const code_block_choice& choice, uint16_t base_address, hex_reader& reader,
-                       image_writer& writer, byte_listing* listing, const tape_format& format)
+// One code block, chosen by its header, holds the records.
+static void patch_one_block(const code_block_choice& choice, uint16_t base_address, hex_reader& reader,
+                            tape_walk& walk, byte_listing* listing)
 {
-    tape_walk walk{&writer, &format};
-    writer.tracks_checksum = true;
-    if (format.whole_code_block)
-        writer.early_end_message = format.short_message;  // from the code block's flag on
-    start_tape_walk(walk);
+    const tape_format& format = *walk.format;
     unsigned char header[tape_header_size];
     do {
         if (!next_tape_header(walk, header)) {
-            if (choice.by_address)
-                stop_run(exit_status::refused, "No code block loads at %x on %s file\n", choice.address,
-                         format.name);
+            if (choice.name)
+                stop_run(exit_status::refused, "No file %s on %s file\n", choice.name, format.name);
             stop_run(exit_status::broken_io, "%s", format.short_message);
         }
         list_header(header);
     } while (!header_selects(header, choice));
     load_range chosen = header_range(header);
     code_block block = enter_code_block(walk, chosen);
-    // A .TZX code block, and one the user named by address, holds the
-    // records; a plain .TAP patch runs on into what follows.
+    // A .TZX code block, and one the user named, holds the records; a
+    // plain .TAP patch runs on into what follows.
     record_limit limit;
-    if (format.whole_code_block || choice.by_address)
+    if (format.whole_code_block || choice.name)
         limit = {block.data_bytes, "the code block"};
-    run_merge(reader, writer, choice.by_address ? chosen.start : base_address, listing, limit);
+    run_merge(reader, *walk.writer, choice.name ? chosen.start : base_address, listing, limit);
+}
+
+// A record of a -find patch, read ahead with the whole hex text.
+struct held_record {
+    long line;
+    uint16_t address;
+    std::string data;
+};
+
+constexpr size_t largest_hex_for_find = size_t{16} << 20;
+
+// Every record, read and checked before any tape byte is written.
+static std::vector<held_record> read_every_record(hex_reader& reader)
+{
+    std::string text;
+    read_rest_of_input(*reader.text.source, text, largest_hex_for_find);
+    if (text.size() > largest_hex_for_find)
+        stop_run(exit_status::refused, "Hex file too large for -find\n");
+    input_stream held_text;
+    attach_input_bytes(held_text, text.data(), text.size());
+    hex_reader held;
+    attach_hex_reader(held, held_text);
+    std::vector<held_record> records;
+    for (;;) {
+        record_header header = read_record_header(held);
+        if (header.is_end) {
+            verify_checksum(held);
+            return records;
+        }
+        held_record record{held.record_number, header.address, std::string(header.length, '\0')};
+        read_hex_bytes(held.text, reinterpret_cast<unsigned char*>(record.data.data()), header.length);
+        verify_checksum(held);
+        records.push_back(std::move(record));
+    }
+}
+
+// The records a code block holds, in the block's byte order, each in
+// place of the input bytes at its offset from the block's start.
+static void merge_held_records(image_writer& writer, const std::vector<const held_record*>& records,
+                               const load_range& range, uint32_t data_bytes, byte_listing* listing)
+{
+    uint32_t at = 0;  // the offset of the next image byte
+    for (const held_record* record : records) {
+        uint32_t offset = static_cast<uint16_t>(record->address - range.start);
+        if (offset < at)
+            stop_run(exit_status::refused, "Line %ld: Records out of sequence at %x > %x\n", record->line,
+                     record->address, static_cast<uint16_t>(range.start + at));
+        if (offset + record->data.size() > data_bytes)
+            stop_run(exit_status::refused, "Line %ld: Record past the end of the code block at %x\n", record->line,
+                     record->address);
+        if (uint64_t copied = copy_image_bytes(writer, offset - at); copied < offset - at) {
+            stop_unless_image_may_end(writer);
+            put_image_zeros(writer, offset - at - copied);
+        }
+        int image_bytes[255];
+        for (size_t i = 0; i < record->data.size(); ++i) {
+            image_bytes[i] = read_input_byte(*writer.input);
+            if (image_bytes[i] < 0)
+                stop_unless_image_may_end(writer);
+        }
+        const auto* data = reinterpret_cast<const unsigned char*>(record->data.data());
+        put_image_bytes(writer, {data, record->data.size()});
+        if (listing)
+            list_bytes(*listing, record->address, false, image_bytes, data, record->data.size());
+        at = offset + static_cast<uint32_t>(record->data.size());
+    }
+}
+
+// Takes from unplaced, in their order, the records whose first address
+// the range holds.
+static std::vector<const held_record*> take_held(std::vector<const held_record*>& unplaced, const load_range& range)
+{
+    std::vector<const held_record*> taken, left;
+    for (const held_record* record : unplaced)
+        (range_holds(range, record->address) ? taken : left).push_back(record);
+    unplaced.swap(left);
+    return taken;
+}
+
+// -find: each record goes to the first code block, in tape order, whose
+// load range holds its first address. Every block is walked until all
+// are placed; the rest is then copied as it is.
+static void patch_found_blocks(const std::vector<held_record>& records, tape_walk& walk, byte_listing* listing)
+{
+    image_writer& writer = *walk.writer;
+    std::vector<const held_record*> unplaced;
+    for (const held_record& record : records)
+        unplaced.push_back(&record);
+    bool any_bytes_header = false;
+    unsigned char header[tape_header_size];
+    while (!unplaced.empty() && next_tape_header(walk, header)) {
+        list_header(header);
+        if (!is_bytes_header(header))
+            continue;
+        any_bytes_header = true;
+        load_range range = header_range(header);
+        for (;;) {
+            code_block block = enter_code_block(walk, range);
+            std::vector<const held_record*> held = take_held(unplaced, range);
+            if (held.empty()) {
+                copy_block_untouched(walk, block);
+            } else {
+                merge_held_records(writer, held, range, block.data_bytes, listing);
+                finish_tracked_block(writer);
+            }
+            // a code block that is itself a header is one to the walk
+            if (block.header_sized)
+                list_header(block.own_header);
+            if (unplaced.empty() || !block.is_bytes_header)
+                break;
+            range = block.own_range;
+        }
+    }
+    if (unplaced.empty()) {
+        copy_rest_of_image(writer);
+        return;
+    }
+    const held_record& first = *unplaced.front();
+    if (!any_bytes_header)
+        stop_run(exit_status::refused, "No code block loads at %x on %s file\n", records.front().address,
+                 walk.format->name);
+    stop_run(exit_status::refused, "Line %ld: No code block loads at %x on %s file\n", first.line, first.address,
+             walk.format->name);
+}
+
+static void patch_tape(const image_settings& settings, hex_reader& reader, image_writer& writer,
+                       byte_listing* listing, const tape_format& format)
+{
+    // -find reads the hex text whole first; a patch of the end record
+    // alone acts as without it
+    std::vector<held_record> records;
+    bool found = settings.find_code_block && !settings.file_name;
+    if (found)
+        records = read_every_record(reader);
+    tape_walk walk{&writer, &format};
+    writer.tracks_checksum = true;
+    if (format.whole_code_block)
+        writer.early_end_message = format.short_message;  // from the code block's flag on
+    start_tape_walk(walk);
+    if (found && !records.empty()) {
+        patch_found_blocks(records, walk, listing);
+        return;
+    }
+    input_stream end_only;
+    hex_reader end_reader;
+    if (found) {  // the end record again, read as a patch
+        attach_input_bytes(end_only, end_record_text, sizeof end_record_text - 1);
+        attach_hex_reader(end_reader, end_only);
+    }
+    patch_one_block(choose_code_block(settings), settings.base_address, found ? end_reader : reader, walk, listing);
 }
 
 static void patch_tap(const image_settings& settings, hex_reader& reader, image_writer& writer,
                       byte_listing* listing)
 {
-    code_block_choice choice = choose_code_block(settings, reader);  // the hex text first
-    patch_tape(choice, settings.base_address, reader, writer, listing, format_of_tap(*writer.input));
+    patch_tape(settings, reader, writer, listing, format_of_tap(*writer.input));
 }
 
 static void patch_tzx(const image_settings& settings, hex_reader& reader, image_writer& writer,
                       byte_listing* listing)
 {
-    patch_tape(choose_code_block(settings, reader), settings.base_address, reader, writer, listing, tzx_format);
+    patch_tape(settings, reader, writer, listing, tzx_format);
 }
 
 static feed_rules code_block_rules(const tape_format& format)
@@ -73,79 +216,131 @@ static feed_rules code_block_rules(const tape_format& format)
     return {true, nullptr};
 }
 
-// With -find the first difference chooses the block: mendle must choose
-// the same one for the patch's first record, which is the wrap carrier
-// at 0xFFFF when the difference lies past the wrap.
-static void choose_base(image_pair& pair, const load_range& header, uint64_t offset,
-                        const std::vector<load_range>& passed)
-{
-    uint64_t address = uint64_t{header.start} + offset;
-    uint32_t first_record = address > 0xFFFF ? 0xFFFF : static_cast<uint32_t>(address);
-    bool reached = range_holds(header, first_record);
-    for (const load_range& earlier : passed)
-        reached = reached && !range_holds(earlier, first_record);
-    if (!reached)
-        stop_unreachable(pair);
-    pair.stop_at_difference = false;
-}
-
 // The data bytes from here, the checksum, and what follows: for a plain
 // .TAP patch the rest is reachable, otherwise it must be equal.
 static void diff_rest_of_block(image_pair& pair, const code_block& block, uint64_t reach, const tape_format& format,
                                bool rest_reachable)
 {
-    feed_rules rules = code_block_rules(format);
-    if (feed_reachable(pair, reach, rules) < reach)
+    if (feed_reachable(pair, reach, code_block_rules(format)) < reach)
         return;  // both images ended
     if (block.has_checksum)
-        pass_checksum(pair, rules.original_ends_early);
+        pass_checksum(pair, code_block_rules(format).original_ends_early);
     if (rest_reachable)
         feed_reachable(pair, UINT64_MAX, feed_rules{true, nullptr});
     else
         compare_rest(pair);
 }
 
-static void diff_found_block(image_pair& pair, tape_walk& walk)
+// Whether a byte of a block at range may take a record: its header's
+// range holds its address, and no block before it in tape order does
+// (mendle would put the record there).
+static bool reachable_at(const std::vector<load_range>& earlier, const load_range& range, uint32_t offset)
+{
+    uint32_t address = static_cast<uint16_t>(range.start + offset);
+    if (offset >= range.length)
+        return false;
+    for (const load_range& before : earlier)
+        if (range_holds(before, address))
+            return false;
+    return true;
+}
+
+// A code block's data bytes: where a record may go they are fed to the
+// cutter, elsewhere they must be equal. False when both images ended.
+static bool diff_block_data(image_pair& pair, const std::vector<load_range>& earlier, const load_range& range,
+                            uint32_t data_bytes, const feed_rules& rules)
+{
+    for (uint32_t at = 0; at < data_bytes;) {
+        bool reachable = reachable_at(earlier, range, at);
+        uint32_t end = at + 1;
+        while (end < data_bytes && reachable_at(earlier, range, end) == reachable)
+            ++end;
+        if (reachable) {
+            if (feed_reachable(pair, end - at, rules) < end - at)
+                return false;
+        } else {
+            compare_bytes(pair, end - at);
+            skip_bytes(pair.cutter, end - at);
+        }
+        at = end;
+    }
+    return true;
+}
+
+// -find: every code block's data bytes at the addresses its header
+// gives, a record going where mendle would put it; each block that
+// receives one gets mendle's checksum, any other keeps its own. With no
+// difference at all the patch is the end record, which mendle applies as
+// without -find: the first code block's checksum is then its to write.
+static void diff_found_blocks(image_pair& pair, tape_walk& walk)
 {
     const tape_format& format = *walk.format;
     feed_rules rules = code_block_rules(format);
-    std::vector<load_range> passed;  // Bytes headers whose blocks hold no difference
-    pair.stop_at_difference = true;
+    pair.cutter.carries_wrap = false;
+    std::vector<load_range> earlier;  // the blocks passed, in tape order
+    uint64_t first_checksum_differs_at = UINT64_MAX;
     unsigned char header[tape_header_size];
     for (;;) {
         if (!next_tape_header(walk, header)) {
-            if (passed.empty())  // mendle finds no Bytes header either
+            if (earlier.empty())  // mendle finds no Bytes header either
                 stop_run(exit_status::broken_io, "%s", format.short_message);
             compare_rest(pair);
-            return;  // no difference at all
+            break;
         }
         if (!is_bytes_header(header))
             continue;
         load_range range = header_range(header);
         for (;;) {
             code_block block = enter_code_block(walk, range);
-            pair.cutter.base = range.start;
-            pair.cutter.index = 0;
-            pair.cutter.carriers.clear();
-            uint64_t fed = feed_reachable(pair, block.data_bytes, rules);
-            if (fed < block.data_bytes && (!input_bytes(*pair.modified).empty() || !input_bytes(*pair.original).empty())) {
-                choose_base(pair, range, fed, passed);
-                diff_rest_of_block(pair, block, block.data_bytes - fed, format, false);
-                return;
-            }
-            passed.push_back(range);
-            // mendle writes the checksum of whichever block it patches
-            if (block.has_checksum)
-                pass_checksum(pair, rules.original_ends_early);
-            if (input_bytes(*pair.original).empty()) {
+            start_block_at(pair.cutter, range.start);
+            uint64_t differences = pair.cutter.differences;
+            if (!diff_block_data(pair, earlier, range, block.data_bytes, rules)) {
                 compare_rest(pair);
-                return;  // no difference at all
+                return;  // both images ended inside the block
             }
+            skip_bytes(pair.cutter, 0);  // a record ends with its block
+            bool receives = pair.cutter.differences > differences;
+            if (block.has_checksum) {
+                if (receives) {
+                    pass_checksum(pair, rules.original_ends_early);
+                } else {
+                    byte_span old_sum = fill_input(*pair.original, 1), new_sum = fill_input(*pair.modified, 1);
+                    if (earlier.empty() && !old_sum.empty() && !new_sum.empty() && old_sum[0] != new_sum[0]) {
+                        first_checksum_differs_at = pair.modified_offset;
+                        pass_checksum(pair, rules.original_ends_early);
+                    } else {
+                        compare_bytes(pair, 1);
+                    }
+                }
+            }
+            earlier.push_back(range);
             if (!block.is_bytes_header)
                 break;
-            range = block.own_range;  // the block after it is a candidate too
+            range = block.own_range;  // the block after it is a code block too
         }
     }
+    if (first_checksum_differs_at != UINT64_MAX && pair.cutter.differences > 0) {
+        pair.modified_offset = first_checksum_differs_at;
+        stop_unreachable(pair);
+    }
+}
+
+// -file:NAME: the block behind the first header of that name, at its
+// header's addresses; the rest of the tape must be equal.
+static void diff_named_block(image_pair& pair, tape_walk& walk, const char* name)
+{
+    const tape_format& format = *walk.format;
+    code_block_choice choice;
+    choice.name = name;
+    unsigned char header[tape_header_size];
+    do {
+        if (!next_tape_header(walk, header))
+            stop_run(exit_status::refused, "No file %s on %s file\n", name, format.name);
+    } while (!header_selects(header, choice));
+    load_range range = header_range(header);
+    code_block block = enter_code_block(walk, range);
+    pair.cutter.base = range.start;
+    diff_rest_of_block(pair, block, block.data_bytes, format, false);
 }
 
 static void diff_tape(const image_settings& settings, image_pair& pair, image_writer& writer,
@@ -155,8 +350,12 @@ static void diff_tape(const image_settings& settings, image_pair& pair, image_wr
     check_tape_signature(format, *pair.original);
     check_tape_signature(format, *pair.modified);
     start_tape_walk(walk);
+    if (settings.file_name) {
+        diff_named_block(pair, walk, settings.file_name);
+        return;
+    }
     if (settings.find_code_block) {
-        diff_found_block(pair, walk);
+        diff_found_blocks(pair, walk);
         return;
     }
     unsigned char header[tape_header_size];

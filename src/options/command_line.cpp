@@ -2,14 +2,23 @@
 
 namespace mendle {
 
+static bool is_file_option(std::string_view argument)
+{
+    return same_option(file_option, argument.substr(0, sizeof file_option - 1));
+}
+
 bool is_image_option(std::string_view argument)
 {
-    return kind_for_option(argument) || same_option(find_option, argument) ||
+    return kind_for_option(argument) || same_option(find_option, argument) || is_file_option(argument) ||
            (argument.size() >= 2 && (argument[1] | 0x20) == 'b');
 }
 
-void read_option(std::string_view argument, image_settings& settings)
+bool read_option(std::string_view argument, image_settings& settings)
 {
+    if (is_file_option(argument)) {
+        settings.file_name = argument.data() + sizeof file_option - 1;  // to the end of the argument
+        return argument.size() > sizeof file_option - 1;
+    }
     if (const image_kind_row* row = kind_for_option(argument)) {
         if (row->role == word_role::plain_base) {
             settings.base_address = row->base_address;
@@ -23,6 +32,7 @@ void read_option(std::string_view argument, image_settings& settings)
     if (argument.size() >= 2 && (argument[1] == 'b' || argument[1] == 'B'))
         if (read_base_address(argument.substr(2), settings.base_address))
             settings.plain_kind = image_kind::plain;
+    return true;
 }
 
 bool is_mendle_option(std::string_view argument)
@@ -35,7 +45,8 @@ bool read_command_line(int argc, const char* const* argv, run_settings& settings
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
         if (!argument.empty() && argument[0] == '-') {
-            read_option(argument, settings);
+            if (!read_option(argument, settings))
+                return false;
             if (same_option("-check", argument))
                 settings.check = true;
         } else if (!settings.input_name) {

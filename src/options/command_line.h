@@ -17,12 +17,13 @@ struct run_settings : image_settings {
 };
 
 // Whether the argument is one of the words read_option takes: a kind's,
-// -find, or -b with whatever follows.
+// -find, -file:NAME, or -b with whatever follows.
 bool is_image_option(std::string_view argument);
 
 // Applies an argument that starts with '-' as one of mendle's options;
-// any other changes nothing.
-void read_option(std::string_view argument, image_settings& settings);
+// any other changes nothing. False for a word with a value it cannot
+// take (-file: without a name). The argument must end where argv's does.
+bool read_option(std::string_view argument, image_settings& settings);
 
 // False when the usage text is due: a fourth file name (a third with
 // -check, whose second name is the hex file), or no input name.

@@ -25,6 +25,7 @@ static program_texts mendle_texts()
         "(respectively) will be used.";
     static const std::string newer_options_text =
         "\n\nNewer options:\n" + kind_usage_lines(false, 12) + usage_line(find_option, find_help, 12) +
+        usage_line("-file:NAME", file_help, 12) +
         usage_line("-check",
                    "List the bytes the patch would change (address, image,\n"
                    "patch); write no image. Status 0: none, 4: some",

@@ -45,7 +45,7 @@ bool next_tap_header(image_writer& writer, unsigned char* header)
             put_image_bytes(writer, {header, tape_header_size});
             return true;
         }
-        copy_input_or_stop(writer, length, "Unexpected end-of-file on input\n");
+        copy_input_or_stop(writer, length, tap_format.short_block);
     }
 }
 

@@ -12,10 +12,30 @@ bool is_bytes_header(const unsigned char* block)
     return block[0] == 0x00 && block[1] == 3;
 }
 
+static char fold_case(unsigned char c)
+{
+    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+}
+
+bool header_named(const unsigned char* block, const char* name)
+{
+    size_t length = 10;
+    while (length > 0 && block[2 + length - 1] == ' ')
+        --length;
+    if (std::strlen(name) != length)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (fold_case(block[2 + i]) != fold_case(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
 bool header_selects(const unsigned char* block, const code_block_choice& choice)
 {
     if (!is_bytes_header(block))
         return false;
+    if (choice.name)
+        return header_named(block, choice.name);
     return !choice.by_address || range_holds(header_range(block), choice.address);
 }
 

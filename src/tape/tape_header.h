@@ -17,11 +17,13 @@ inline uint16_t tape_word(unsigned char first, unsigned char second)
 // A header block whose type is Bytes: the block after it is patched.
 bool is_bytes_header(const unsigned char* block);
 
-// Which Bytes header picks the code block behind it: the first one, or
-// (-find) the first whose load range holds the address.
+// Which Bytes header picks the code block behind it: the first one,
+// (-find) the first whose load range holds the address, or (-file:) the
+// first of that name.
 struct code_block_choice {
     bool by_address = false;
     uint16_t address = 0;
+    const char* name = nullptr;  // by name when set
 };
 
 // Where the chosen header says its block loads, and how long it is.
@@ -43,12 +45,17 @@ inline load_range header_range(const unsigned char* block)
 
 // The rule of -find, for mendle and mendle-diff alike: a Bytes header
 // whose load range holds the address picks the block behind it. The
-// range is start <= address < start + length, the sum taken without the
-// wrap.
+// range is start <= address < start + length, and for a range that runs
+// past 0xFFFF the part that wraps to 0x0000 too.
 inline bool range_holds(const load_range& range, uint32_t address)
 {
-    return range.start <= address && address < uint32_t{range.start} + range.length;
+    uint32_t end = uint32_t{range.start} + range.length;
+    return (range.start <= address && address < end) || (end > 0x10000 && address < end - 0x10000);
 }
+
+// The rule of -file:, for mendle and mendle-diff alike: the header's name
+// (10 bytes, trailing spaces dropped) is name, letter case ignored.
+bool header_named(const unsigned char* block, const char* name);
 
 // Whether the header picks the code block under the choice.
 bool header_selects(const unsigned char* block, const code_block_choice& choice);

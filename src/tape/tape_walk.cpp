@@ -7,9 +7,10 @@
 
 namespace mendle {
 
-const tape_format tap_format = {".TAP", messages::short_tap, false, nullptr, 0, next_tap_header, enter_tap_block};
-const tape_format tzx_format = {".TZX", messages::short_tzx, true, check_tzx_signature, tzx_signature_size,
-                                next_tzx_header, enter_tzx_block};
+const tape_format tap_format = {".TAP", messages::short_tap, "Unexpected end-of-file on input\n", false, nullptr, 0,
+                                next_tap_header, enter_tap_block};
+const tape_format tzx_format = {".TZX", messages::short_tzx, messages::short_tzx, true, check_tzx_signature,
+                                tzx_signature_size, next_tzx_header, enter_tzx_block};
 
 const tape_format& format_of_tap(input_stream& in)
 {
@@ -44,11 +45,19 @@ static void look_for_bytes_header(input_stream& in, code_block& block)
     byte_span ahead = fill_input(in, tape_header_size - 1);
     if (ahead.size() < tape_header_size - 1)
         return;
-    unsigned char header[tape_header_size];
+    unsigned char* header = block.own_header;
     header[0] = block.flag;
     std::memcpy(header + 1, ahead.data(), tape_header_size - 1);
+    block.header_sized = true;
     block.is_bytes_header = is_bytes_header(header);
     block.own_range = header_range(header);
+}
+
+void copy_block_untouched(tape_walk& walk, const code_block& block)
+{
+    image_writer& writer = *walk.writer;
+    writer.tracker.counting = false;
+    copy_input_or_stop(writer, block.has_checksum ? uint64_t{block.data_bytes} + 1 : 0, walk.format->short_block);
 }
 
 code_block enter_code_block(tape_walk& walk, const load_range& chosen)

@@ -17,6 +17,7 @@ struct code_block;
 struct tape_format {
     const char* name;           // ".TAP", ".TZX": in messages
     const char* short_message;  // "Premature EOF on .TAP file\n"
+    const char* short_block;    // a block ahead of the code block cut short
     // .TZX: the code block must be there whole and hold the records;
     // a .TAP patch runs on into what follows and extends the tape
     bool whole_code_block;
@@ -49,6 +50,9 @@ struct code_block {
     // ahead, say so. Its own load range then.
     bool is_bytes_header = false;
     load_range own_range;
+    // A header-sized block read ahead: its bytes, for the listing.
+    bool header_sized = false;
+    unsigned char own_header[tape_header_size] = {};
 };
 
 // True when the input's first bytes are a .TZX signature; reads ahead
@@ -75,6 +79,10 @@ bool next_tape_header(tape_walk& walk, unsigned char* header);
 // block when it is too short to have one. The tape ending first is a
 // premature end.
 code_block enter_code_block(tape_walk& walk, const load_range& chosen);
+
+// Copies the rest of a code block entered but given no record: its data
+// and checksum as they are, untracked.
+void copy_block_untouched(tape_walk& walk, const code_block& block);
 
 // The format-specific halves.
 bool next_tap_header(image_writer& writer, unsigned char* header);
