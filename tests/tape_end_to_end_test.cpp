@@ -145,3 +145,52 @@ TEST(TapeEndToEnd, PatchesATzxMadeByTapeconv)
     ASSERT_EQ(std::system((in_dir + "tapeconv new.tzx back.tap").c_str()), 0);
     EXPECT_TRUE(read_file(dir / "back.tap") == read_file(dir / "new.tap"));
 }
+
+// A game in two code blocks, each made by pasmo: a two-block trainer from
+// mendle-pok goes in with one -find run, and tzxlist and tapeconv read the
+// tape back; mendle-diff makes the same patch back.
+TEST(TapeEndToEnd, ATrainerOverTwoBlocks)
+{
+    if (std::string missing = missing_tools({"pasmo", "tapeconv", "tzxlist"}); !missing.empty())
+        GTEST_SKIP() << missing << " (Debian pasmo, fuse-emulator-utils)";
+    scratch_dir dir;
+    std::string in_dir = "cd '" + dir.path.string() + "' && ";
+    write_file(dir / "low.asm", "        org 0x6000\n        ld a, 3\n        ld (0x5C00), a\n        ret\n");
+    write_file(dir / "high.asm", "        org 0xC000\nlives:  defb 3\n        defb 1, 2, 3\n");
+    ASSERT_EQ(std::system((in_dir + "pasmo --tapbas low.asm low.tap && pasmo --tap high.asm high.tap && "
+                                    "cat low.tap high.tap > game.tap && tapeconv game.tap game.tzx")
+                              .c_str()),
+              0);
+    write_file(dir / "game.pok", "NLives and level\nM 8 24577 9 0\nZ 8 49152 255 0\nY\n");
+    const std::string pok = MENDLE_POK_BINARY;
+    ASSERT_EQ(std::system((in_dir + "'" + pok + "' -t1 game.pok cheat.hex").c_str()), 0);
+    ASSERT_EQ(read_file(dir / "cheat.hex"), hex_record(0x6001, {9}) + hex_record(0xC000, {255}) + end_record());
+    for (const char* kind : {"-tap", "-tzx"}) {
+        std::string in = kind == std::string("-tap") ? "game.tap" : "game.tzx";
+        std::string out = kind == std::string("-tap") ? "cheat.tap" : "cheat.tzx";
+        run_result result = run_mendle_binary(dir, {kind, "-find", in, out, "cheat.hex"});
+        ASSERT_EQ(result.status, 0) << kind << result.err;
+        const std::string listing = command_output(in_dir + "tzxlist " + out);
+        EXPECT_EQ(count_of(listing, "(FAIL)"), 0u) << listing;
+        EXPECT_EQ(count_of(listing, "(PASS)"), 6u) << listing;
+        // the patch back from the two tapes, and applied again
+        run_result made = run_mendle_binary(dir, {kind, "-find", in, out, "back.hex"}, [&] {
+            run_options options;
+            options.binary = MENDLE_DIFF_BINARY;
+            return options;
+        }());
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(read_file(dir / "back.hex"), read_file(dir / "cheat.hex"));
+    }
+    const std::string tap = read_file(dir / "cheat.tap");
+    EXPECT_TRUE(tape_checksums_valid(tap));
+    EXPECT_NE(tap, read_file(dir / "game.tap"));
+    // both blocks changed where the pokes are, and nothing else
+    const std::string game = read_file(dir / "game.tap");
+    size_t differing = 0;
+    for (size_t i = 0; i < game.size(); ++i)
+        differing += game[i] != tap[i];
+    EXPECT_EQ(differing, 4u);  // two bytes and two checksums
+    ASSERT_EQ(std::system((in_dir + "tapeconv cheat.tzx back.tap").c_str()), 0);
+    EXPECT_TRUE(read_file(dir / "back.tap") == tap);
+}
