@@ -63,8 +63,10 @@ inline int digit(int c)
 
 // room: the image bytes records may reach, counted from the base
 // address; end_name names what a record past them runs past.
+// by_offset (-find): the order is the block's, counted from base and
+// wrapping past 0xFFFF.
 inline records read_records(const std::string& hex, uint16_t base, uint64_t room = UINT64_MAX,
-                            const char* end_name = "")
+                            const char* end_name = "", bool by_offset = false)
 {
     const std::string text = visible_text(hex);
     records result;
@@ -125,7 +127,8 @@ inline records read_records(const std::string& hex, uint16_t base, uint64_t room
             return result;
         }
         uint16_t address = static_cast<uint16_t>(high * 256 + low);
-        if (position > address) {
+        if (by_offset ? static_cast<uint16_t>(address - base) < static_cast<uint16_t>(position - base)
+                      : position > address) {
             result.status = 1;
             result.message = "Line " + std::to_string(number) + ": Records out of sequence at " +
                              format("%lx > %lx\n", address, position);
@@ -293,7 +296,9 @@ inline const char* tzx_id_message(unsigned id)
 // A .TZX tape, walked over the whole file in memory. Patches must be
 // valid hex text apart from a missing end record: a bad digit inside a
 // record's data is not modelled against the end of the input.
-// find_address: the first record's address under -find, if it has one.
+// find_address: the address of the one record under -find, if there is
+// one: it goes to the first block whose range holds it, the wrapped part
+// of a range past 0xFFFF too.
 inline outcome patch_tzx(const std::string& tape, const std::string& hex, uint16_t base,
                          std::optional<uint16_t> find_address)
 {
@@ -325,10 +330,13 @@ inline outcome patch_tzx(const std::string& tape, const std::string& hex, uint16
     size_t leading = 0;     // the bytes ahead of the merge
     uint64_t data_bytes = 0;
     bool armed = false;
+    bool any_bytes_header = false;
     for (;;) {
         if (at >= tape.size()) {
             if (find_address && !chosen)  // a chosen header's block cut off is a short tape
-                return stop(1, format("No code block loads at %lx on .TZX file\n", *find_address), at);
+                return stop(1, (any_bytes_header ? std::string("Line 1: ") : std::string()) +
+                                   format("No code block loads at %lx on .TZX file\n", *find_address),
+                            at);
             return stop(3, premature, at);
         }
         unsigned id = byte_at(at);
@@ -397,7 +405,10 @@ inline outcome patch_tzx(const std::string& tape, const std::string& hex, uint16
                 result.messages += "Bytes:   " + name + "\n";
             uint32_t from = static_cast<unsigned char>(block[14]) + 256u * static_cast<unsigned char>(block[15]);
             uint32_t length = static_cast<unsigned char>(block[12]) + 256u * static_cast<unsigned char>(block[13]);
-            if (block[0] == 0 && type == 3 && (!find_address || (from <= *find_address && *find_address < from + length))) {
+            any_bytes_header = any_bytes_header || (block[0] == 0 && type == 3);
+            bool holds = find_address && ((from <= *find_address && *find_address < from + length) ||
+                                          (from + length > 0x10000 && *find_address < from + length - 0x10000));
+            if (block[0] == 0 && type == 3 && (!find_address || holds)) {
                 chosen = true;
                 load_address = static_cast<uint16_t>(from);
             }
@@ -409,7 +420,8 @@ inline outcome patch_tzx(const std::string& tape, const std::string& hex, uint16
         at = start + static_cast<size_t>(content);
     }
 
-    records r = read_records(hex, find_address ? load_address : base, data_bytes, "the code block");
+    records r = read_records(hex, find_address ? load_address : base, data_bytes, "the code block",
+                             find_address.has_value());
     const std::string input = tape.substr(leading);
     result.messages += r.message;
     result.status = r.status;

@@ -20,22 +20,26 @@ struct tape_patch {
     const char* hex;
     uint16_t first_address;
     bool has_records;
+    bool one_record = true;  // at most one data record
 };
 
 inline const tape_patch tape_patches[] = {
     {":00000001FF\n", 0, false},
     {":0180000055AA\n:00000001FF\n", 0x8000, true},
     {":048001000102030471\n:00000001FF\n", 0x8001, true},
-    {":0180000055AA\n:02801000AABB09\n:00000001FF\n", 0x8000, true},
+    {":0180000055AA\n:02801000AABB09\n:00000001FF\n", 0x8000, true, false},
     {":10800000000102030405060708090A0B0C0D0E0FF8\n:00000001FF\n", 0x8000, true},
     {":0280FE00CAFEB8\n:00000001FF\n", 0x80FE, true},
     {":0180000055AA\n", 0x8000, true},  // no end record
     {":0160000055CA\n:00000001FF\n", 0x6000, true},
 };
 
-inline const tape_patch& choose_tape_patch(uint8_t choice)
+// With one_record_only (-find), a patch of two records gives way to the
+// one of its first.
+inline const tape_patch& choose_tape_patch(uint8_t choice, bool one_record_only = false)
 {
-    return tape_patches[choice % (sizeof tape_patches / sizeof tape_patches[0])];
+    const tape_patch& patch = tape_patches[choice % (sizeof tape_patches / sizeof tape_patches[0])];
+    return one_record_only && !patch.one_record ? tape_patches[2] : patch;
 }
 
 inline void attach(mendle::input_stream& in, const std::string& bytes, size_t chunk)

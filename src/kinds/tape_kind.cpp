@@ -123,8 +123,10 @@ static std::vector<const held_record*> take_held(std::vector<const held_record*>
 }
 
 // -find: each record goes to the first code block, in tape order, whose
-// load range holds its first address. Every block is walked until all
-// are placed; the rest is then copied as it is.
+// load range holds its first address. The walk goes on until all are
+// placed, then the rest is copied as it is. A block no record goes to is
+// walked as any other, as without -find (a header-sized block in it is a
+// header to the walk).
 static void patch_found_blocks(const std::vector<held_record>& records, tape_walk& walk, byte_listing* listing)
 {
     image_writer& writer = *walk.writer;
@@ -139,19 +141,15 @@ static void patch_found_blocks(const std::vector<held_record>& records, tape_wal
             continue;
         any_bytes_header = true;
         load_range range = header_range(header);
-        for (;;) {
+        for (std::vector<const held_record*> held; !(held = take_held(unplaced, range)).empty();) {
             code_block block = enter_code_block(walk, range);
-            std::vector<const held_record*> held = take_held(unplaced, range);
-            if (held.empty()) {
-                copy_block_untouched(walk, block);
-            } else {
-                merge_held_records(writer, held, range, block.data_bytes, listing);
-                finish_tracked_block(writer);
-            }
-            // a code block that is itself a header is one to the walk
-            if (block.header_sized)
-                list_header(block.own_header);
-            if (unplaced.empty() || !block.is_bytes_header)
+            merge_held_records(writer, held, range, block.data_bytes, listing);
+            finish_tracked_block(writer);
+            // a code block that is itself a Bytes header is one to the walk
+            if (unplaced.empty() || !block.header_sized)
+                break;
+            list_header(block.own_header);
+            if (!block.is_bytes_header)
                 break;
             range = block.own_range;
         }

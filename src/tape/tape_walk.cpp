@@ -53,12 +53,6 @@ static void look_for_bytes_header(input_stream& in, code_block& block)
     block.own_range = header_range(header);
 }
 
-void copy_block_untouched(tape_walk& walk, const code_block& block)
-{
-    image_writer& writer = *walk.writer;
-    writer.tracker.counting = false;
-    copy_input_or_stop(writer, block.has_checksum ? uint64_t{block.data_bytes} + 1 : 0, walk.format->short_block);
-}
 
 code_block enter_code_block(tape_walk& walk, const load_range& chosen)
 {

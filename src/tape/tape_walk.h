@@ -80,10 +80,6 @@ bool next_tape_header(tape_walk& walk, unsigned char* header);
 // premature end.
 code_block enter_code_block(tape_walk& walk, const load_range& chosen);
 
-// Copies the rest of a code block entered but given no record: its data
-// and checksum as they are, untracked.
-void copy_block_untouched(tape_walk& walk, const code_block& block);
-
 // The format-specific halves.
 bool next_tap_header(image_writer& writer, unsigned char* header);
 code_block enter_tap_block(image_writer& writer);
