@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "io/fatal_stop.h"
+#include "text/option_text.h"
 
 namespace mendle {
 
@@ -12,22 +13,9 @@ bool is_bytes_header(const unsigned char* block)
     return block[0] == 0x00 && block[1] == 3;
 }
 
-static char fold_case(unsigned char c)
-{
-    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-}
-
 bool header_named(const unsigned char* block, const char* name)
 {
-    size_t length = 10;
-    while (length > 0 && block[2 + length - 1] == ' ')
-        --length;
-    if (std::strlen(name) != length)
-        return false;
-    for (size_t i = 0; i < length; ++i)
-        if (fold_case(block[2 + i]) != fold_case(static_cast<unsigned char>(name[i])))
-            return false;
-    return true;
+    return same_name({reinterpret_cast<const char*>(block + 2), 10}, name);
 }
 
 bool header_selects(const unsigned char* block, const code_block_choice& choice)

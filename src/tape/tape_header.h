@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image/load_range.h"
+
 namespace mendle {
 
 inline constexpr size_t tape_header_size = 19;  // flag, type, name, parameters, checksum
@@ -26,11 +28,6 @@ struct code_block_choice {
     const char* name = nullptr;  // by name when set
 };
 
-// Where the chosen header says its block loads, and how long it is.
-struct load_range {
-    uint16_t start = 0;
-    uint16_t length = 0;
-};
 
 // Bytes 14-15 of a header: where its block loads.
 inline uint16_t header_start(const unsigned char* block)
@@ -41,16 +38,6 @@ inline uint16_t header_start(const unsigned char* block)
 inline load_range header_range(const unsigned char* block)
 {
     return {header_start(block), tape_word(block[12], block[13])};
-}
-
-// The rule of -find, for mendle and mendle-diff alike: a Bytes header
-// whose load range holds the address picks the block behind it. The
-// range is start <= address < start + length, and for a range that runs
-// past 0xFFFF the part that wraps to 0x0000 too.
-inline bool range_holds(const load_range& range, uint32_t address)
-{
-    uint32_t end = uint32_t{range.start} + range.length;
-    return (range.start <= address && address < end) || (end > 0x10000 && address < end - 0x10000);
 }
 
 // The rule of -file:, for mendle and mendle-diff alike: the header's name

@@ -17,6 +17,13 @@ bool same_option(std::string_view word, std::string_view argument)
     return true;
 }
 
+bool same_name(std::string_view stored, std::string_view name)
+{
+    while (!stored.empty() && stored.back() == ' ')
+        stored.remove_suffix(1);
+    return same_option(stored, name);
+}
+
 static int hex_digit_value(char c)
 {
     if (c >= '0' && c <= '9')

@@ -22,6 +22,10 @@ bool read_base_address(std::string_view text, uint16_t& base_address);
 // The digits after -l (mendle-diff, mendle-pok): decimal only, 1 to 255.
 bool read_record_length(std::string_view digits, unsigned& length);
 
+// The rule of -file: for tapes and disks alike: a stored name, trailing
+// spaces dropped, is name, letter case ignored.
+bool same_name(std::string_view stored, std::string_view name);
+
 // Decimal digits, at most limit; false for none or more.
 bool read_decimal(std::string_view digits, unsigned long limit, unsigned long& value);
 
