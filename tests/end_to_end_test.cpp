@@ -33,6 +33,8 @@ const std::string newer_options =
     " -z80:      File being patched is a Spectrum .Z80 snapshot, patched\n"
     "            at the addresses of its RAM (from 4000h)\n"
     " -szx:      File being patched is a Spectrum .SZX snapshot\n"
+    " -trd:      File being patched is a TR-DOS .TRD disk image\n"
+    " -scl:      File being patched is a TR-DOS .SCL archive\n"
     " -find:     Patch each tape block that loads a record's address,\n"
     "            at the addresses its header gives\n"
     " -file:NAME: Patch the tape block behind the header named NAME,\n"

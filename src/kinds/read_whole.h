@@ -10,8 +10,10 @@
 
 namespace mendle {
 
-using patch_in_memory = std::string (*)(const std::string& file, hex_reader& reader, byte_listing* listing);
-using diff_in_memory = void (*)(const std::string& original, const std::string& modified, image_pair& pair);
+using patch_in_memory = std::string (*)(const image_settings& settings, const std::string& file, hex_reader& reader,
+                                        byte_listing* listing);
+using diff_in_memory = void (*)(const image_settings& settings, const std::string& original,
+                                const std::string& modified, image_pair& pair);
 
 // Writes a file made in memory to the output.
 inline void put_whole_file(image_writer& writer, const std::string& file)
@@ -20,20 +22,20 @@ inline void put_whole_file(image_writer& writer, const std::string& file)
 }
 
 template <size_t largest, patch_in_memory patch>
-void patch_read_whole(const image_settings&, hex_reader& reader, image_writer& writer, byte_listing* listing)
+void patch_read_whole(const image_settings& settings, hex_reader& reader, image_writer& writer, byte_listing* listing)
 {
     std::string file;
     read_rest_of_input(*writer.input, file, largest);
-    put_whole_file(writer, patch(file, reader, listing));
+    put_whole_file(writer, patch(settings, file, reader, listing));
 }
 
 template <size_t largest, diff_in_memory diff>
-void diff_read_whole(const image_settings&, image_pair& pair, image_writer&)
+void diff_read_whole(const image_settings& settings, image_pair& pair, image_writer&)
 {
     std::string original, modified;
     read_rest_of_input(*pair.original, original, largest);
     read_rest_of_input(*pair.modified, modified, largest);
-    diff(original, modified, pair);
+    diff(settings, original, modified, pair);
 }
 
 }  // namespace mendle

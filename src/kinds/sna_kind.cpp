@@ -59,10 +59,10 @@ static void patch_sna(const image_settings& settings, hex_reader& reader, image_
         run_merge(reader, writer, settings.base_address, listing);
         return;
     }
-    put_whole_file(writer, patch_snapshot_file<sna_format>(file, reader, listing));
+    put_whole_file(writer, patch_snapshot_file<sna_format>(settings, file, reader, listing));
 }
 
-static void diff_sna(const image_settings&, image_pair& pair, image_writer&)
+static void diff_sna(const image_settings& settings, image_pair& pair, image_writer&)
 {
     std::string original;
     if (!read_128k_sna(*pair.original, original)) {
@@ -71,7 +71,7 @@ static void diff_sna(const image_settings&, image_pair& pair, image_writer&)
     }
     std::string modified;
     read_rest_of_input(*pair.modified, modified, sna_128k_long_size);
-    diff_snapshot_files<sna_format>(original, modified, pair);
+    diff_snapshot_files<sna_format>(settings, original, modified, pair);
 }
 
 const image_kind_row sna_kind_row = {image_kind::sna, "-sna", "File being patched is a Spectrum snapshot",

@@ -27,7 +27,8 @@
 namespace mendle {
 
 template <typename format>
-std::string patch_snapshot_file(const std::string& file, hex_reader& reader, byte_listing* listing)
+std::string patch_snapshot_file(const image_settings&, const std::string& file, hex_reader& reader,
+                                byte_listing* listing)
 {
     typename format::snapshot snapshot = format::read(file);
     snapshot_ram ram = format::ram(snapshot);
@@ -43,7 +44,8 @@ std::string patch_snapshot_file(const std::string& file, hex_reader& reader, byt
 // With -ram the RAM alone: the same banks held, each difference through
 // the original's paging.
 template <typename format>
-void diff_snapshot_files(const std::string& original_file, const std::string& modified_file, image_pair& pair)
+void diff_snapshot_files(const image_settings&, const std::string& original_file, const std::string& modified_file,
+                         image_pair& pair)
 {
     typename format::snapshot original = format::read(original_file);
     typename format::snapshot modified = format::read(modified_file);
