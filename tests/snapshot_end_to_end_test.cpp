@@ -8,6 +8,7 @@
 
 #include "support/hex_builder.h"
 #include "support/run_binary.h"
+#include "support/trdos_builder.h"
 #include "support/tape_builder.h"
 
 using namespace test;
@@ -294,5 +295,42 @@ TEST(SnapshotEndToEnd, PatchesSzxMadeBySnapconv)
             ASSERT_EQ(run_mendle_binary(dir, {"-szx", "out.szx", "back.szx", "back.hex"}).status, 0);
             EXPECT_TRUE(read_file(dir / "back.szx") == read_file(dir / "in.szx"));
         }
+    }
+}
+
+// A TR-DOS archive made by our own builder: scl2trd turns the patched
+// .SCL into the .TRD that the same patch makes of scl2trd's own disk; the
+// archive's sum is right; a trainer from mendle-pok goes in; mendle-diff
+// makes the patch back.
+TEST(SnapshotEndToEnd, PatchesTrdosDisks)
+{
+    if (std::string missing = missing_tools({"scl2trd"}); !missing.empty())
+        GTEST_SKIP() << missing << " (Debian fuse-emulator-utils)";
+    scratch_dir dir;
+    std::string in_dir = "cd '" + dir.path.string() + "' && ";
+    const std::vector<trdos_part> parts = {{"boot", 'B', 10, 10, sectors_of(1, 0)},
+                                           {"game", 'C', 0x6000, 4000, sectors_of(16, 0x10)},
+                                           {"more", 'C', 0xC000, 300, sectors_of(2, 0x70)}};
+    write_file(dir / "game.scl", scl_image(parts));
+    write_file(dir / "game.pok", "NLives\nM 8 28416 0 0\nZ 8 49153 201 0\nY\n");
+    const std::string pok = MENDLE_POK_BINARY;
+    ASSERT_EQ(std::system((in_dir + "'" + pok + "' -t1 game.pok cheat.hex && scl2trd game.scl game.trd").c_str()), 0);
+    run_result scl = run_mendle_binary(dir, {"-scl", "game.scl", "cheat.scl", "cheat.hex"});
+    ASSERT_EQ(scl.status, 0) << scl.err;
+    EXPECT_EQ(scl.err, "File:    game.C 24576,4000\nFile:    more.C 49152,300\n");
+    run_result trd = run_mendle_binary(dir, {"-trd", "game.trd", "cheat.trd", "cheat.hex"});
+    ASSERT_EQ(trd.status, 0) << trd.err;
+    ASSERT_EQ(std::system((in_dir + "scl2trd cheat.scl from_scl.trd").c_str()), 0);
+    EXPECT_TRUE(read_file(dir / "from_scl.trd") == read_file(dir / "cheat.trd"));
+    const std::string cheat = read_file(dir / "cheat.scl");
+    EXPECT_EQ(cheat.substr(cheat.size() - 4), scl_sum(cheat.substr(0, cheat.size() - 4)));
+    EXPECT_NE(cheat, read_file(dir / "game.scl"));
+    for (const char* kind : {"-scl", "-trd"}) {
+        std::string ext = std::string(kind).substr(1);
+        run_options options;
+        options.binary = MENDLE_DIFF_BINARY;
+        run_result made = run_mendle_binary(dir, {kind, "game." + ext, "cheat." + ext, "back.hex"}, options);
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(read_file(dir / "back.hex"), read_file(dir / "cheat.hex")) << kind;
     }
 }
