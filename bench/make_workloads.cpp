@@ -2,7 +2,7 @@
 // patch.hex, expected.bin (the output mendle must give, computed here
 // independently) and args (mendle's options). Deterministic.
 //
-//   make_workloads NAME FOLDER [SIZE]   NAME: w1 w2 w2-255 w2-crlf w3 w4 w5 w6 w7 w8 w9
+//   make_workloads NAME FOLDER [SIZE]   NAME: w1 w2 w2-255 w2-crlf w3 w4 w5 w6 w7 w8 w9 w15-trd w15-scl
 //   (w8 and w9 are pairs for mendle-diff: in.bin the original, expected.bin
 //   the modified image)
 #include <cstdint>
@@ -243,6 +243,49 @@ int main(int argc, char** argv)
         for (char& c : expected)
             c = static_cast<char>(c ^ 0xA5);
         args = "-b0";
+    } else if (name == "w15-trd" || name == "w15-scl") {
+        // a 640 KiB .TRD disk, or an .SCL archive of the same files: CODE
+        // at 0x6000 (48 sectors) and at 0xC000 (32), with 4 KiB of patch
+        // across the two in 32-byte records
+        struct file { const char* name; unsigned start, sectors; std::string data; };
+        file files[2] = {{"game", 0x6000, 48, random_bytes(48 * 256)}, {"more", 0xC000, 32, random_bytes(32 * 256)}};
+        std::string patched[2] = {files[0].data, files[1].data};
+        hex = patch_range(patched[0], 0x6000, 0x8800, 2048, 32) + patch_range(patched[1], 0xC000, 0xC000, 2048, 32) +
+              ":00000001FF\n";
+        auto entry = [](const file& f) {
+            std::string e = (std::string(f.name) + "        ").substr(0, 8) + "C";
+            for (unsigned word : {f.start, f.sectors * 256})
+                e += std::string{static_cast<char>(word & 0xFF), static_cast<char>(word >> 8)};
+            return e + static_cast<char>(f.sectors);
+        };
+        auto sum_of = [](const std::string& bytes) {
+            uint32_t sum = 0;
+            for (char c : bytes)
+                sum += static_cast<uint8_t>(c);
+            std::string out;
+            for (int i = 0; i < 4; ++i)
+                out += static_cast<char>(sum >> (8 * i) & 0xFF);
+            return out;
+        };
+        if (name == "w15-trd") {
+            image = std::string(16 * 256, '\0') + files[0].data + files[1].data;
+            image[0x8E7] = 0x10;
+            unsigned sector = 16;
+            for (size_t i = 0; i < 2; ++i, sector += files[i - 1].sectors)
+                image.replace(i * 16, 16, entry(files[i]) + static_cast<char>(sector % 16) + static_cast<char>(sector / 16));
+            image += random_bytes(640 * 1024 - image.size());
+            expected = image;
+            expected.replace(16 * 256, patched[0].size(), patched[0]);
+            expected.replace(16 * 256 + patched[0].size(), patched[1].size(), patched[1]);
+            args = "-trd";
+        } else {
+            std::string head = std::string("SINCLAIR") + '\2' + entry(files[0]) + entry(files[1]);
+            image = head + files[0].data + files[1].data;
+            image += sum_of(image);
+            expected = head + patched[0] + patched[1];
+            expected += sum_of(expected);
+            args = "-scl";
+        }
     } else if (name == "w5") {
         // a tiny image and one record at the top: 65 KB of zero fill
         image = random_bytes(100);

@@ -58,8 +58,9 @@ struct placed_record {
     std::string data;
 };
 
-std::string patch_trdos(const trdos_format& format, const image_settings& settings, const std::string& image,
-                        hex_reader& reader, byte_listing* listing)
+// Patches image where it lies: only the bytes records give change.
+void patch_trdos(const trdos_format& format, const image_settings& settings, std::string& image, hex_reader& reader,
+                 byte_listing* listing)
 {
     trdos_disk disk = read_trdos(format, image);
     std::vector<target> targets = patch_targets(disk, settings);
@@ -104,20 +105,18 @@ std::string patch_trdos(const trdos_format& format, const image_settings& settin
         next[which] = offset + header.length;
         placed.push_back({aim.file->data_at + offset, header.address, std::move(data)});
     }
-    std::string out = image;
     for (const placed_record& record : placed) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(record.data.data());
         if (listing) {
             int before[255];
             for (size_t i = 0; i < record.data.size(); ++i)
-                before[i] = static_cast<unsigned char>(out[record.at + i]);
+                before[i] = static_cast<unsigned char>(image[record.at + i]);
             list_bytes(*listing, record.address, false, before, bytes, record.data.size());
         }
-        out.replace(record.at, record.data.size(), record.data);
+        image.replace(record.at, record.data.size(), record.data);
     }
     if (format.archive && !placed.empty())
-        write_scl_sum(out, disk.sum_at);
-    return out;
+        write_scl_sum(image, disk.sum_at);
 }
 
 // The image bytes a patch reaches: each target's data, where no earlier
@@ -185,18 +184,6 @@ void diff_trdos(const trdos_format& format, const image_settings& settings, cons
     }
 }
 
-std::string patch_trd(const image_settings& settings, const std::string& image, hex_reader& reader,
-                      byte_listing* listing)
-{
-    return patch_trdos(trd_format, settings, image, reader, listing);
-}
-
-std::string patch_scl(const image_settings& settings, const std::string& image, hex_reader& reader,
-                      byte_listing* listing)
-{
-    return patch_trdos(scl_format, settings, image, reader, listing);
-}
-
 void diff_trd(const image_settings& settings, const std::string& original, const std::string& modified,
               image_pair& pair)
 {
@@ -210,14 +197,15 @@ void diff_scl(const image_settings& settings, const std::string& original, const
 }
 
 // One more than the largest is read, to tell an image that is too long.
-template <const trdos_format& format, patch_in_memory patch>
+template <const trdos_format& format>
 void patch_read_disk(const image_settings& settings, hex_reader& reader, image_writer& writer, byte_listing* listing)
 {
     std::string image;
     read_rest_of_input(*writer.input, image, trdos_largest_file);
     if (image.size() > trdos_largest_file)
         stop_run(exit_status::broken_io, "Bad %s file\n", format.name);
-    put_whole_file(writer, patch(settings, image, reader, listing));
+    patch_trdos(format, settings, image, reader, listing);
+    put_whole_file(writer, image);
 }
 
 template <const trdos_format& format, diff_in_memory diff>
@@ -235,9 +223,9 @@ void diff_read_disk(const image_settings& settings, image_pair& pair, image_writ
 
 const image_kind_row trd_kind_row = {image_kind::trd, "-trd", "File being patched is a TR-DOS .TRD disk image",
                                      word_role::image_kind, 0, true, false,
-                                     patch_read_disk<trd_format, patch_trd>, diff_read_disk<trd_format, diff_trd>};
+                                     patch_read_disk<trd_format>, diff_read_disk<trd_format, diff_trd>};
 const image_kind_row scl_kind_row = {image_kind::scl, "-scl", "File being patched is a TR-DOS .SCL archive",
                                      word_role::image_kind, 0, true, false,
-                                     patch_read_disk<scl_format, patch_scl>, diff_read_disk<scl_format, diff_scl>};
+                                     patch_read_disk<scl_format>, diff_read_disk<scl_format, diff_scl>};
 
 }  // namespace mendle
