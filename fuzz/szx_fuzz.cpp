@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     try {
-        mendle::snapshot_ram ram = mendle::szx_ram(mendle::read_szx(core.output));
+        mendle::szx_snapshot read = mendle::read_szx(core.output);
+        mendle::snapshot_ram ram = mendle::szx_ram(read);
         if (static_cast<unsigned char>(ram.visible[0x4000]) != 0xAA)
             std::abort();
     } catch (const mendle::fatal_stop&) {

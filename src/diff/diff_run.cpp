@@ -9,18 +9,20 @@
 
 namespace mendle {
 
-static program_texts diff_texts()
+static const char* diff_usage()
 {
-    return {diff_usage_text().c_str(), "", "mendle-diff " MENDLE_VERSION "\n", is_diff_option};
+    return diff_usage_text().c_str();
 }
+
+static const program_texts diff_texts = {diff_usage, no_more_help, "mendle-diff " MENDLE_VERSION "\n", is_diff_option};
 
 exit_status run_mendle_diff(int argc, const char* const* argv)
 {
-    if (exit_status answered; answer_before_run(diff_texts(), argc, argv, answered))
+    if (exit_status answered; answer_before_run(diff_texts, argc, argv, answered))
         return answered;
     diff_settings settings;
     if (!read_diff_command_line(argc, argv, settings))
-        return refuse_with_usage(diff_texts());
+        return refuse_with_usage(diff_texts);
     if (!kind_supported(settings.image.kind))
         return exit_status::refused;
     // each opens only when the one before it did: the hex file is not

@@ -39,14 +39,14 @@ bool answer_before_run(const program_texts& texts, int argc, const char* const* 
     if (request.empty())
         return false;
     // the answer goes to standard output, finished as a run's output is
-    status = request == "--help" ? answer_on_standard_output({texts.usage, texts.more_help})
+    status = request == "--help" ? answer_on_standard_output({texts.usage(), texts.more_help()})
                                  : answer_on_standard_output({texts.version});
     return true;
 }
 
 exit_status refuse_with_usage(const program_texts& texts)
 {
-    write_message("%s", texts.usage);
+    write_message("%s", texts.usage());
     return exit_status::refused;
 }
 

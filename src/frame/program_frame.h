@@ -9,12 +9,19 @@
 
 namespace mendle {
 
+// The texts are made when first asked for: most runs need none of them.
 struct program_texts {
-    const char* usage;       // on standard error for a bad command line; the first part of --help
-    const char* more_help;   // after it with --help (mendle's newer options), or ""
-    const char* version;     // "mendle 1.2.0\n"
+    const char* (*usage)();      // on standard error for a bad command line; the first part of --help
+    const char* (*more_help)();  // after it with --help (mendle's newer options), or ""
+    const char* version;         // "mendle 1.2.0\n"
     bool (*is_option)(std::string_view argument);  // the program's own words
 };
+
+// For a program whose --help is its usage text alone.
+inline const char* no_more_help()
+{
+    return "";
+}
 
 // The first argument that looks like an option (a '-' and more) and is
 // none of the program's: --help and --version always are. Null when there

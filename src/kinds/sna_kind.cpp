@@ -12,6 +12,11 @@ namespace mendle {
 // Otherwise what was read is put back for the plain merge.
 static bool read_128k_sna(input_stream& in, std::string& file)
 {
+    // an input that ends within one buffer is shorter than any 128K file:
+    // told without a copy
+    static_assert(sna_128k_size > stream_buffer_size);
+    if (fill_input(in, stream_buffer_size).size() < stream_buffer_size)
+        return false;
     read_rest_of_input(in, file, sna_128k_long_size);
     if (is_128k_sna(file))
         return true;

@@ -4,7 +4,7 @@
 //   struct some_format {
 //       using snapshot = ...;                   // the file's layout, read
 //       static snapshot read(const std::string& file);   // or a fatal stop
-//       static snapshot_ram ram(const snapshot&);        // banks and view
+//       static snapshot_ram ram(snapshot&);   // banks and view, moved out
 //       static std::string write(const snapshot&, const std::string& file, const snapshot_ram&);
 //   };
 //

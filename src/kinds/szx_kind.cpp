@@ -11,7 +11,7 @@ namespace {
 struct szx_format {
     using snapshot = szx_snapshot;
     static snapshot read(const std::string& file) { return read_szx(file); }
-    static snapshot_ram ram(const snapshot& snapshot) { return szx_ram(snapshot); }
+    static snapshot_ram ram(snapshot& snapshot) { return szx_ram(snapshot); }
     static std::string write(const snapshot& snapshot, const std::string& file, const snapshot_ram& ram)
     {
         return write_szx(snapshot, file, ram);

@@ -11,7 +11,7 @@ namespace {
 struct z80_format {
     using snapshot = z80_snapshot;
     static snapshot read(const std::string& file) { return read_z80(file); }
-    static snapshot_ram ram(const snapshot& snapshot) { return z80_ram(snapshot); }
+    static snapshot_ram ram(snapshot& snapshot) { return z80_ram(snapshot); }
     static std::string write(const snapshot& snapshot, const std::string& file, const snapshot_ram& ram)
     {
         return write_z80(snapshot, file, ram);

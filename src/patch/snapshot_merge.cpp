@@ -22,10 +22,10 @@ struct merge_state {
     std::string prefix;  // the header bytes ahead of the banks, patched
     // Every record writes into the banks themselves, so that a byte named
     // through two addresses takes the later record's value. A bank keeps
-    // its bytes as they were, and which bytes a record gave, from the
-    // first record that reaches it.
+    // its bytes as they were from the first record that reaches it, and
+    // the runs of bytes records gave.
     std::array<std::string, bank_count> before;
-    std::array<std::vector<char>, bank_count> given;
+    std::array<std::vector<std::pair<uint32_t, uint32_t>>, bank_count> given;  // offset, count
     uint16_t position;  // of plain records, as the streamed merge keeps it
     uint64_t room;
     uint32_t upper = 0;  // from the last type 4 record
@@ -53,12 +53,14 @@ void read_extended_address(merge_state& state)
 
 void give_bank_byte(merge_state& state, size_t bank, size_t offset, unsigned char value)
 {
-    if (state.given[bank].empty()) {
+    auto& runs = state.given[bank];
+    if (runs.empty())
         state.before[bank] = state.ram.banks[bank];
-        state.given[bank].assign(bank_size, 0);
-    }
     state.ram.banks[bank][offset] = static_cast<char>(value);
-    state.given[bank][offset] = 1;
+    if (!runs.empty() && runs.back().first + runs.back().second == offset)
+        ++runs.back().second;
+    else
+        runs.emplace_back(static_cast<uint32_t>(offset), 1);
 }
 
 // Where a view offset lies: in the prefix (bank -1) or in a shown bank.
@@ -199,12 +201,9 @@ void patch_snapshot_ram(hex_reader& reader, snapshot_ram& ram, byte_listing* lis
     std::memcpy(ram.visible.data(), state.prefix.data(), ram.prefix_size);
     for (size_t slot = 0; slot < ram.shown.size(); ++slot) {
         size_t bank = static_cast<size_t>(ram.shown[slot]);
-        if (state.given[bank].empty())
-            continue;
         char* copy = ram.visible.data() + ram.prefix_size + slot * bank_size;
-        for (size_t i = 0; i < bank_size; ++i)
-            if (state.given[bank][i])
-                copy[i] = ram.banks[bank][i];
+        for (const auto& [offset, count] : state.given[bank])
+            std::memcpy(copy + offset, ram.banks[bank].data() + offset, count);
     }
     for (size_t bank = 0; bank < bank_count; ++bank)
         ram.changed[bank] = !state.given[bank].empty() && ram.banks[bank] != state.before[bank];

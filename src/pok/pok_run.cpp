@@ -11,7 +11,12 @@
 
 namespace mendle {
 
-static const program_texts pok_texts = {pok_usage_text, "", "mendle-pok " MENDLE_VERSION "\n", is_pok_option};
+static const char* pok_usage()
+{
+    return pok_usage_text;
+}
+
+static const program_texts pok_texts = {pok_usage, no_more_help, "mendle-pok " MENDLE_VERSION "\n", is_pok_option};
 
 void make_trainer_text(const pok_settings& settings, const std::string& text, std::string& out)
 {

@@ -11,7 +11,7 @@ namespace mendle {
 
 // The first part byte for byte as scripts have always seen it (its last
 // line has no newline); the option lines come from the table of kinds.
-static program_texts mendle_texts()
+static const char* mendle_usage()
 {
     static const std::string usage_text =
         "Syntax: mendle { options } inputfile { outputfile { hexfile })\n"
@@ -23,6 +23,11 @@ static program_texts mendle_texts()
         "mendle -sna jetset.sna jetmono.sna < mono.hex\n"
         "\nIf outfile and hexfile are missing, stdout and stdin\n"
         "(respectively) will be used.";
+    return usage_text.c_str();
+}
+
+static const char* mendle_newer_options()
+{
     static const std::string newer_options_text =
         "\n\nNewer options:\n" + kind_usage_lines(false, 12) + usage_line(find_option, find_help, 12) +
         usage_line("-file:NAME", file_help, 12) +
@@ -31,8 +36,11 @@ static program_texts mendle_texts()
                    "patch); write no image. Status 0: none, 4: some",
                    12) +
         usage_line("--help", "Show this text", 12) + usage_line("--version", "Show the version", 12);
-    return {usage_text.c_str(), newer_options_text.c_str(), "mendle " MENDLE_VERSION "\n", is_mendle_option};
+    return newer_options_text.c_str();
 }
+
+static const program_texts mendle_texts = {mendle_usage, mendle_newer_options, "mendle " MENDLE_VERSION "\n",
+                                           is_mendle_option};
 
 // The one place that runs an image by its kind.
 static void patch_by_kind(const run_settings& settings, hex_reader& reader, image_writer& writer,
@@ -87,11 +95,11 @@ exit_status run_check(const run_settings& settings, input_stream& input, input_s
 exit_status run_mendle(int argc, const char* const* argv)
 {
     // --help and --version answer on standard output and do nothing else
-    if (exit_status answered; answer_before_run(mendle_texts(), argc, argv, answered))
+    if (exit_status answered; answer_before_run(mendle_texts, argc, argv, answered))
         return answered;
     run_settings settings;
     if (!read_command_line(argc, argv, settings))
-        return refuse_with_usage(mendle_texts());
+        return refuse_with_usage(mendle_texts);
     if (!kind_supported(settings.kind))
         return exit_status::refused;
     program_files files;

@@ -167,13 +167,13 @@ szx_snapshot read_szx(const std::string& file)
     return snapshot;
 }
 
-snapshot_ram szx_ram(const szx_snapshot& snapshot)
+snapshot_ram szx_ram(szx_snapshot& snapshot)
 {
     snapshot_ram ram;
     ram.shown = snapshot.shown;
-    for (const szx_page& page : snapshot.pages)
+    for (szx_page& page : snapshot.pages)
         if (int bank = bank_of(snapshot, page.number); bank >= 0)
-            ram.banks[static_cast<size_t>(bank)] = page.bytes;
+            ram.banks[static_cast<size_t>(bank)] = std::move(page.bytes);
     ram.visible = view_of_banks(ram);
     return ram;
 }

@@ -41,9 +41,10 @@ struct szx_snapshot {
 // walk of the chunks, the paging, then each page in file order.
 szx_snapshot read_szx(const std::string& file);
 
-// The banks the file holds and the paging's view of them; pages that are
-// not the machine's RAM are not among them.
-snapshot_ram szx_ram(const szx_snapshot& snapshot);
+// The banks the file holds and the paging's view of them, moved out of
+// the snapshot's pages (write_szx takes them from the RAM); pages that
+// are not the machine's RAM are not among them and keep their bytes.
+snapshot_ram szx_ram(szx_snapshot& snapshot);
 
 // The file with every chunk as it was but the pages that changed,
 // compressed again (checked by inflating them) or stored raw.

@@ -184,7 +184,7 @@ z80_snapshot read_z80(const std::string& file)
     return snapshot;
 }
 
-snapshot_ram z80_ram(const z80_snapshot& snapshot)
+snapshot_ram z80_ram(z80_snapshot& snapshot)
 {
     snapshot_ram ram;
     ram.shown = snapshot.shown;
@@ -193,9 +193,9 @@ snapshot_ram z80_ram(const z80_snapshot& snapshot)
         for (size_t slot = 0; slot < 3; ++slot)
             ram.banks[static_cast<size_t>(snapshot.shown[slot])] = all.substr(slot * bank_size, bank_size);
     } else {
-        for (const z80_page& page : snapshot.pages)
+        for (z80_page& page : snapshot.pages)
             if (int bank = bank_of_page(snapshot, page.number); bank >= 0)
-                ram.banks[static_cast<size_t>(bank)] = page.contents;
+                ram.banks[static_cast<size_t>(bank)] = std::move(page.contents);
     }
     ram.visible = view_of_banks(ram);
     return ram;

@@ -40,9 +40,10 @@ z80_snapshot read_z80(const std::string& file);
 // The RAM bank a page holds, or -1 for a page that is not RAM.
 int bank_of_page(const z80_snapshot& snapshot, unsigned page);
 
-// The banks the file holds and the paging's view of them; write_z80
-// takes the banks from the RAM.
-snapshot_ram z80_ram(const z80_snapshot& snapshot);
+// The banks the file holds and the paging's view of them, moved out of
+// the snapshot's pages (write_z80 takes them from the RAM; only pages
+// that are not RAM keep their bytes).
+snapshot_ram z80_ram(z80_snapshot& snapshot);
 
 // The file with the patched banks in it, each part kept in its own form.
 std::string write_z80(const z80_snapshot& snapshot, const std::string& file, const snapshot_ram& ram);
