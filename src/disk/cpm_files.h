@@ -1,0 +1,46 @@
+// The CP/M file system of +3, CPC and PCW disks over a .DSK image: the
+// format the first sectors tell, the directory, and where each byte of a
+// file lies.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "disk/dsk_image.h"
+
+namespace mendle {
+
+struct cpm_format {
+    bool sides_alternate = false;
+    unsigned tracks = 40, sectors_per_track = 9, sector_size = 512;
+    unsigned reserved_tracks = 1, block_size = 1024, directory_blocks = 2;
+    unsigned first_id = 1;
+};
+
+// What the first sector ID of cylinder 0 side 0 and, for +3 and PCW
+// disks, the disk specification in sector 1 say; "Unsupported .DSK file"
+// for two sides one after the other.
+cpm_format read_cpm_format(const dsk_image& disk, const std::string& image);
+
+struct cpm_file {
+    unsigned user;
+    std::string name, type;        // attributes masked off, spaces kept
+    std::vector<unsigned> blocks;  // in order
+    uint32_t length;               // whole 128-byte records
+};
+
+// The files in directory order of their first entry, each its entries in
+// extent order.
+std::vector<cpm_file> read_cpm_directory(const dsk_image& disk, const std::string& image, const cpm_format& format);
+
+// "NAME.TYP" with trailing spaces dropped, no "." for an empty type.
+std::string cpm_shown_name(const cpm_file& file);
+
+// Where byte offset of the file lies in the image; the sector it needs is
+// judged as dsk_sector_at judges it.
+size_t cpm_byte_at(const dsk_image& disk, const std::string& image, const cpm_format& format, const cpm_file& file,
+                   uint32_t offset);
+
+}  // namespace mendle

@@ -1,0 +1,105 @@
+#include "disk/dsk_image.h"
+
+#include <cstring>
+
+#include "io/fatal_stop.h"
+
+namespace mendle {
+
+namespace {
+
+constexpr size_t info_size = 256;  // the disk information block, and each track's
+constexpr size_t sector_list_at = 0x18, sector_entry_size = 8;
+
+unsigned byte_at(const std::string& image, size_t at)
+{
+    return at < image.size() ? static_cast<unsigned char>(image[at]) : 0;
+}
+
+[[noreturn]] void stop_on_bad_dsk()
+{
+    stop_run(exit_status::broken_io, "Bad .DSK file\n");
+}
+
+[[noreturn]] void stop_on_unsupported_dsk()
+{
+    stop_run(exit_status::refused, "Unsupported .DSK file\n");
+}
+
+// A track's information block and its sector list, if the image holds it.
+dsk_track read_track(const std::string& image, size_t at, bool extended)
+{
+    dsk_track track;
+    if (at + info_size > image.size() || image.compare(at, 10, "Track-Info") != 0)
+        return track;
+    track.present = true;
+    unsigned track_code = byte_at(image, at + 0x14), count = byte_at(image, at + 0x15);
+    size_t data = at + info_size;
+    for (unsigned i = 0; i < count && sector_list_at + (i + 1) * sector_entry_size <= info_size; ++i) {
+        size_t entry = at + sector_list_at + i * sector_entry_size;
+        dsk_sector_entry sector;
+        sector.id = byte_at(image, entry + 2);
+        sector.size_code = byte_at(image, entry + 3);
+        sector.st1 = byte_at(image, entry + 4);
+        sector.st2 = byte_at(image, entry + 5);
+        sector.stored = extended ? byte_at(image, entry + 6) | byte_at(image, entry + 7) << 8
+                                 : size_t{128} << (track_code & 7);
+        sector.at = data;
+        data += sector.stored;
+        track.sectors.push_back(sector);
+    }
+    return track;
+}
+
+}  // namespace
+
+dsk_image read_dsk(const std::string& image)
+{
+    dsk_image disk;
+    if (image.compare(0, 8, "EXTENDED") == 0)
+        disk.extended = true;
+    else if (image.compare(0, 8, "MV - CPC") != 0)
+        stop_run(exit_status::refused, "Not a .DSK file\n");
+    disk.tracks = byte_at(image, 0x30);
+    disk.sides = byte_at(image, 0x31);
+    size_t at = info_size;
+    for (size_t t = 0; t < size_t{disk.tracks} * disk.sides; ++t) {
+        size_t size = disk.extended ? size_t{byte_at(image, 0x34 + t)} * 256
+                                    : size_t{byte_at(image, 0x32) | byte_at(image, 0x33) << 8};
+        disk.track_list.push_back(size == 0 ? dsk_track{} : read_track(image, at, disk.extended));
+        at += size;
+    }
+    return disk;
+}
+
+size_t dsk_sector_at(const dsk_image& disk, size_t image_size, size_t track, unsigned id, size_t size)
+{
+    if (track >= disk.track_list.size() || !disk.track_list[track].present)
+        stop_on_bad_dsk();
+    const dsk_sector_entry* found = nullptr;
+    for (const dsk_sector_entry& sector : disk.track_list[track].sectors) {
+        if (sector.id != id)
+            continue;
+        if (found)
+            stop_on_unsupported_dsk();  // the same ID twice: which is read depends on the drive
+        found = &sector;
+    }
+    if (!found)
+        stop_on_bad_dsk();
+    // the error bits of ST1 and ST2 (not end of cylinder, nor a deleted
+    // data mark, which drives read as they are)
+    if (found->stored < size || (found->st1 & 0x37) != 0 || (found->st2 & 0x33) != 0)
+        stop_on_unsupported_dsk();
+    if (found->at + size > image_size)
+        stop_on_bad_dsk();
+    return found->at;
+}
+
+int dsk_first_id(const dsk_image& disk, size_t track)
+{
+    if (track >= disk.track_list.size() || disk.track_list[track].sectors.empty())
+        return -1;
+    return static_cast<int>(disk.track_list[track].sectors.front().id);
+}
+
+}  // namespace mendle

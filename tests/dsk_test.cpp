@@ -1,0 +1,88 @@
+// .DSK images and the CP/M file system over them: sectors found by ID in
+// interleaved tracks, the format the first sectors tell, the directory
+// and where a scattered file's bytes lie.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "disk/cpm_files.h"
+#include "disk/dsk_image.h"
+#include "io/fatal_stop.h"
+#include "support/dsk_builder.h"
+
+using namespace test;
+
+namespace {
+
+// A CPC data disk (no reserved track, 1 KiB blocks of two sectors): the
+// directory in blocks 0-1, GAME.COM in blocks 5, 3 and 9, 3 KiB long.
+std::string cpc_data_disk(bool extended)
+{
+    dsk_layout layout;
+    layout.extended = extended;
+    return dsk_image_of(layout, [](unsigned track, unsigned sector) {
+        unsigned logical = track * 9 + sector;
+        if (logical == 0) {
+            std::string entry(32, '\0');
+            entry.replace(1, 11, "GAME    COM");
+            entry[9] = static_cast<char>('C' | 0x80);  // an attribute bit, masked off
+            entry[15] = 24;                             // records of 128 bytes
+            entry[16] = 5;
+            entry[17] = 3;
+            entry[18] = 9;
+            return entry + std::string(512 - 32, '\xE5');
+        }
+        if (logical < 4)
+            return std::string(512, '\xE5');  // the rest of the directory, unused
+        // each block's first byte says which block it is
+        return std::string(1, static_cast<char>(0x40 + logical / 2)) + std::string(511, static_cast<char>(logical));
+    });
+}
+
+}  // namespace
+
+TEST(Dsk, FindsAScatteredFileThroughItsBlocks)
+{
+    for (bool extended : {false, true}) {
+        SCOPED_TRACE(extended ? "extended" : "standard");
+        const std::string image = cpc_data_disk(extended);
+        mendle::dsk_image disk = mendle::read_dsk(image);
+        EXPECT_EQ(disk.tracks, 40u);
+        mendle::cpm_format format = mendle::read_cpm_format(disk, image);
+        EXPECT_EQ(format.reserved_tracks, 0u);
+        EXPECT_EQ(format.first_id, 0xC1u);
+        std::vector<mendle::cpm_file> files = mendle::read_cpm_directory(disk, image, format);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(mendle::cpm_shown_name(files[0]), "GAME.COM");
+        EXPECT_EQ(files[0].length, 3072u);
+        EXPECT_EQ(files[0].blocks, (std::vector<unsigned>{5, 3, 9}));
+        // block 5 is logical sectors 10-11, block 3 sectors 6-7, block 9 sectors 18-19
+        EXPECT_EQ(image[mendle::cpm_byte_at(disk, image, format, files[0], 0)], 0x45);
+        EXPECT_EQ(image[mendle::cpm_byte_at(disk, image, format, files[0], 1024)], 0x43);
+        EXPECT_EQ(image[mendle::cpm_byte_at(disk, image, format, files[0], 2048)], 0x49);
+        EXPECT_EQ(image[mendle::cpm_byte_at(disk, image, format, files[0], 2048 + 600)], 19);
+    }
+}
+
+TEST(Dsk, SectorsJudgedWhereTheyAreNeeded)
+{
+    std::string image = cpc_data_disk(false);
+    mendle::dsk_image disk = mendle::read_dsk(image);
+    auto stop_of = [&](auto run) {
+        int saved = mendle::message_fd;
+        mendle::message_fd = -1;  // messages are dropped here
+        mendle::exit_status status = mendle::exit_status::success;
+        try {
+            run();
+        } catch (const mendle::fatal_stop& stop) {
+            status = stop.status;
+        }
+        mendle::message_fd = saved;
+        return status;
+    };
+    EXPECT_EQ(stop_of([&] { mendle::dsk_sector_at(disk, image.size(), 0, 0xCA, 512); }), mendle::exit_status::broken_io);
+    EXPECT_EQ(stop_of([&] { mendle::dsk_sector_at(disk, image.size(), 99, 0xC1, 512); }), mendle::exit_status::broken_io);
+    disk.track_list[0].sectors[1].st2 = 0x20;  // a data error
+    EXPECT_EQ(stop_of([&] { mendle::dsk_sector_at(disk, image.size(), 0, 0xC6, 512); }), mendle::exit_status::refused);
+    EXPECT_EQ(stop_of([&] { mendle::read_dsk("SOMETHING ELSE"); }), mendle::exit_status::refused);
+}
