@@ -115,5 +115,5 @@ TEST(KindTable, EveryWordIsWhereUsersLook)
         EXPECT_NE(diff_page.find(roff), std::string::npos) << word;
         EXPECT_NE(mendle::diff_usage_text().find(" " + word + ":"), std::string::npos) << word;
     }
-    EXPECT_EQ(words, 8u);
+    EXPECT_EQ(words, 9u);
 }

@@ -9,6 +9,8 @@
 #include "disk/dsk_image.h"
 #include "io/fatal_stop.h"
 #include "support/dsk_builder.h"
+#include "support/hex_builder.h"
+#include "support/run_in_process.h"
 
 using namespace test;
 
@@ -85,4 +87,77 @@ TEST(Dsk, SectorsJudgedWhereTheyAreNeeded)
     disk.track_list[0].sectors[1].st2 = 0x20;  // a data error
     EXPECT_EQ(stop_of([&] { mendle::dsk_sector_at(disk, image.size(), 0, 0xC6, 512); }), mendle::exit_status::refused);
     EXPECT_EQ(stop_of([&] { mendle::read_dsk("SOMETHING ELSE"); }), mendle::exit_status::refused);
+}
+
+namespace {
+
+// A file's bytes as the disk of cpc_data_disk lays them out: offset in
+// GAME.COM to the image position, through blocks 5, 3 and 9.
+size_t game_byte(const std::string& image, uint32_t offset)
+{
+    mendle::dsk_image disk = mendle::read_dsk(image);
+    mendle::cpm_format format = mendle::read_cpm_format(disk, image);
+    return mendle::cpm_byte_at(disk, image, format, mendle::read_cpm_directory(disk, image, format)[0], offset);
+}
+
+mendle::run_settings dsk_run(const char* file = nullptr)
+{
+    mendle::run_settings settings;
+    settings.kind = mendle::image_kind::dsk;
+    settings.file_name = file;
+    return settings;
+}
+
+}  // namespace
+
+TEST(Dsk, PatchesTheFileThatLoadsTheAddress)
+{
+    const std::string image = cpc_data_disk(false);
+    std::string expected = image;
+    expected[game_byte(image, 1025)] = '\x11';
+    expected[game_byte(image, 2047)] = '\x22';
+    expected[game_byte(image, 2048)] = '\x33';
+    struct row {
+        const char* name;
+        std::string image, hex;
+        int status;
+        std::string output, messages;
+        const char* file = nullptr;
+    };
+    const std::vector<row> rows = {
+        {"across two scattered blocks", image,
+         hex_record(0x0501, {0x11}) + hex_record(0x08FF, {0x22, 0x33}) + end_record(), 0, expected,
+         "File:    GAME.COM 256,3072\n"},
+        {"-file: by name, any case", image, hex_record(0x0501, {0x11}) + end_record(), 0,
+         [&] { std::string e = image; e[game_byte(image, 1025)] = '\x11'; return e; }(), "File:    GAME.COM 256,3072\n",
+         "game.com"},
+        {"past the file's end", image, hex_record(0x0CFF, {1, 2}) + end_record(), 1, "",
+         "Line 1: Record past the end of the file at cff\n"},
+        {"no file", image, hex_record(0x9000, {1}) + end_record(), 1, "", "Line 1: No file loads at 9000 on .DSK file\n"},
+        {"no such name", image, end_record(), 1, "", "No file nothing on .DSK file\n", "nothing"},
+        {"not a .DSK file", "MV - CPX" + image.substr(8), end_record(), 1, "", "Not a .DSK file\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        patch_result result = patch_in_process(dsk_run(r.file), r.image, r.hex);
+        EXPECT_EQ(result.status, r.status);
+        EXPECT_EQ(result.messages, r.messages);
+        EXPECT_TRUE(result.output == r.output);
+    }
+}
+
+TEST(Dsk, MendleDiffMakesThePatchBack)
+{
+    const std::string image = cpc_data_disk(true);
+    std::string modified = image;
+    modified[game_byte(image, 10)] = '\x5A';
+    modified[game_byte(image, 3000)] = '\x5B';
+    patch_result made = diff_in_process(dsk_run(), image, modified);
+    ASSERT_EQ(made.status, 0) << made.messages;
+    EXPECT_EQ(made.output, hex_record(0x010A, {0x5A}) + hex_record(0x0CB8, {0x5B}) + end_record());
+    patch_result applied = patch_in_process(dsk_run(), image, made.output);
+    EXPECT_TRUE(applied.output == modified);
+    std::string directory_changed = image;
+    directory_changed[game_byte(image, 0) - 5 * 1024] ^= 1;  // a byte outside the file's data
+    EXPECT_EQ(diff_in_process(dsk_run(), image, directory_changed).status, 1);
 }

@@ -35,6 +35,7 @@ const std::string newer_options =
     " -szx:      File being patched is a Spectrum .SZX snapshot\n"
     " -trd:      File being patched is a TR-DOS .TRD disk image\n"
     " -scl:      File being patched is a TR-DOS .SCL archive\n"
+    " -dsk:      File being patched is a +3, CPC or PCW .DSK disk image\n"
     " -find:     Patch each tape block that loads a record's address,\n"
     "            at the addresses its header gives\n"
     " -file:NAME: Patch the tape block behind the header named NAME,\n"

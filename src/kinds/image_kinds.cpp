@@ -9,7 +9,7 @@ namespace mendle {
 // In the order of the usage texts; found by kind, so any order works.
 static const image_kind_row* const kind_rows[] = {
     &com_kind_row, &sna_kind_row, &tap_kind_row, &tzx_kind_row, &z80_kind_row, &szx_kind_row, &trd_kind_row,
-    &scl_kind_row, &plain_kind_row,
+    &scl_kind_row, &dsk_kind_row, &plain_kind_row,
 };
 
 kind_table image_kinds()

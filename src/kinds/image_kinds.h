@@ -18,7 +18,7 @@
 
 namespace mendle {
 
-enum class image_kind { plain, com, sna, tap, tzx, z80, szx, trd, scl };
+enum class image_kind { plain, com, sna, tap, tzx, z80, szx, trd, scl, dsk };
 
 // What the options say about the image.
 struct image_settings {
@@ -92,7 +92,7 @@ std::string usage_line(std::string_view word, std::string_view help, size_t widt
 
 // Each kind's row, defined beside its walks.
 extern const image_kind_row plain_kind_row, com_kind_row, sna_kind_row, tap_kind_row, tzx_kind_row, z80_kind_row,
-    szx_kind_row, trd_kind_row, scl_kind_row;
+    szx_kind_row, trd_kind_row, scl_kind_row, dsk_kind_row;
 
 // False, once "This build has no .SZX support" is out, for a kind this
 // build cannot read (.SZX without zlib): the program stops before it

@@ -1,0 +1,257 @@
+// .DSK disks of the +3, the CPC and the PCW: read whole, each record put
+// in the first file that loads its address (a +3DOS code file, an AMSDOS
+// binary, a CP/M command file), or with -file: in the named file; only the
+// patched bytes change, in their sectors.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "disk/cpm_files.h"
+#include "disk/dsk_image.h"
+#include "image/load_range.h"
+#include "io/fatal_stop.h"
+#include "kinds/read_whole.h"
+#include "text/option_text.h"
+
+namespace mendle {
+
+namespace {
+
+struct dsk_disk {
+    dsk_image image;
+    cpm_format format;
+    std::vector<cpm_file> files;
+};
+
+// A file a patch may reach, and where its data starts after any header.
+struct target {
+    const cpm_file* file;
+    bool loads;  // it has a load address (a header's, or a command file's)
+    load_range range;
+    uint32_t length;
+    uint32_t data_from;
+};
+
+unsigned file_byte(const dsk_disk& disk, const std::string& image, const cpm_file& file, uint32_t offset)
+{
+    return static_cast<unsigned char>(image[cpm_byte_at(disk.image, image, disk.format, file, offset)]);
+}
+
+uint16_t file_word(const dsk_disk& disk, const std::string& image, const cpm_file& file, uint32_t offset)
+{
+    return static_cast<uint16_t>(file_byte(disk, image, file, offset) | file_byte(disk, image, file, offset + 1) << 8);
+}
+
+// What the file is to a patch: a +3DOS code file, an AMSDOS binary, a
+// headerless command file, or none of them.
+bool loadable(const dsk_disk& disk, const std::string& image, const cpm_file& file, target& aim)
+{
+    aim = {&file, false, {}, file.length, 0};
+    if (file.length >= 128) {
+        unsigned first[128];
+        for (uint32_t i = 0; i < 128; ++i)
+            first[i] = file_byte(disk, image, file, i);
+        unsigned sum = 0;
+        for (uint32_t i = 0; i < 127; ++i)
+            sum += first[i];
+        bool plus3 = std::equal(first, first + 8, "PLUS3DOS") && first[8] == 0x1A && (sum & 0xFF) == first[127];
+        if (plus3) {
+            aim = {&file, first[15] == 3, {file_word(disk, image, file, 18), file_word(disk, image, file, 16)},
+                   file_word(disk, image, file, 16), 128};
+            return aim.loads;
+        }
+        unsigned amsdos_sum = 0;
+        bool all_zero = true;
+        for (uint32_t i = 0; i < 67; ++i) {
+            amsdos_sum += first[i];
+            all_zero = all_zero && first[i] == 0;
+        }
+        if (!all_zero && (amsdos_sum & 0xFFFF) == (first[67] | first[68] << 8)) {
+            aim = {&file, first[18] == 2, {file_word(disk, image, file, 21), file_word(disk, image, file, 24)},
+                   file_word(disk, image, file, 24), 128};
+            return aim.loads;
+        }
+    }
+    if (same_name(file.type, "COM")) {
+        aim = {&file, true, {0x0100, static_cast<uint16_t>(std::min<uint32_t>(file.length, 0xFFFF))}, file.length, 0};
+        return true;
+    }
+    return false;
+}
+
+std::vector<target> patch_targets(const dsk_disk& disk, const std::string& image, const image_settings& settings)
+{
+    std::vector<target> targets;
+    for (const cpm_file& file : disk.files) {
+        target aim;
+        bool loads = loadable(disk, image, file, aim);
+        if (settings.file_name) {
+            if (!same_name(cpm_shown_name(file), settings.file_name))
+                continue;
+            if (!loads)  // from the base address, over its whole length
+                aim = {&file, false, {settings.base_address, static_cast<uint16_t>(std::min<uint32_t>(file.length, 0xFFFF))},
+                       file.length, 0};
+            return {aim};
+        }
+        if (loads)
+            targets.push_back(aim);
+    }
+    if (settings.file_name)
+        stop_run(exit_status::refused, "No file %s on .DSK file\n", settings.file_name);
+    return targets;
+}
+
+dsk_disk read_disk(const std::string& image)
+{
+    dsk_disk disk;
+    disk.image = read_dsk(image);
+    disk.format = read_cpm_format(disk.image, image);
+    disk.files = read_cpm_directory(disk.image, image, disk.format);
+    return disk;
+}
+
+// The image positions of a target's data bytes from offset, count of them.
+std::vector<size_t> positions_of(const dsk_disk& disk, const std::string& image, const target& aim, uint32_t offset,
+                                 size_t count)
+{
+    std::vector<size_t> at(count);
+    for (size_t i = 0; i < count; ++i)
+        at[i] = cpm_byte_at(disk.image, image, disk.format, *aim.file, aim.data_from + offset + static_cast<uint32_t>(i));
+    return at;
+}
+
+void patch_dsk(const image_settings& settings, std::string& image, hex_reader& reader, byte_listing* listing)
+{
+    dsk_disk disk = read_disk(image);
+    std::vector<target> targets = patch_targets(disk, image, settings);
+    std::vector<uint32_t> next(targets.size(), 0);
+    std::vector<char> reached(targets.size(), 0);
+    struct placed_record {
+        uint16_t address;
+        std::string data;
+        std::vector<size_t> at;
+    };
+    std::vector<placed_record> placed;
+    for (;;) {  // every record is placed and its sectors judged before anything is written
+        record_header header = read_record_header(reader);
+        if (header.is_end) {
+            verify_checksum(reader);
+            break;
+        }
+        std::string data(header.length, '\0');
+        read_hex_bytes(reader.text, reinterpret_cast<unsigned char*>(data.data()), header.length);
+        verify_checksum(reader);
+        const long line = reader.record_number;
+        size_t which = 0;
+        if (!settings.file_name) {
+            while (which < targets.size() && !range_holds(targets[which].range, header.address))
+                ++which;
+            if (which == targets.size())
+                stop_run(exit_status::refused, "Line %ld: No file loads at %x on .DSK file\n", line, header.address);
+        }
+        const target& aim = targets[which];
+        uint16_t position = static_cast<uint16_t>(aim.range.start + next[which]);
+        bool out_of_sequence = settings.file_name ? header.address < position
+                                                  : offset_in(aim.range, header.address) < next[which];
+        if (out_of_sequence)
+            stop_run(exit_status::refused, "Line %ld: Records out of sequence at %x > %x\n", line, header.address,
+                     position);
+        uint32_t offset = offset_in(aim.range, header.address);
+        if (offset + header.length > aim.length)
+            stop_run(exit_status::refused, "Line %ld: Record past the end of the file at %x\n", line, header.address);
+        if (!reached[which]) {
+            if (aim.loads)
+                write_message("File:    %s %u,%u\n", cpm_shown_name(*aim.file).c_str(), aim.range.start, aim.length);
+            else
+                write_message("File:    %s\n", cpm_shown_name(*aim.file).c_str());
+            reached[which] = 1;
+        }
+        next[which] = offset + header.length;
+        placed.push_back({header.address, std::move(data), positions_of(disk, image, aim, offset, header.length)});
+    }
+    for (const placed_record& record : placed) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(record.data.data());
+        if (listing) {
+            int before[255];
+            for (size_t i = 0; i < record.data.size(); ++i)
+                before[i] = static_cast<unsigned char>(image[record.at[i]]);
+            list_bytes(*listing, record.address, false, before, bytes, record.data.size());
+        }
+        for (size_t i = 0; i < record.data.size(); ++i)
+            image[record.at[i]] = record.data[i];
+    }
+}
+
+void diff_dsk(const image_settings& settings, const std::string& original, const std::string& modified,
+              image_pair& pair)
+{
+    dsk_disk disk = read_disk(original);
+    read_disk(modified);
+    std::vector<target> targets = patch_targets(disk, original, settings);
+    // each target's data bytes where no earlier target holds the address
+    std::vector<std::vector<size_t>> reach(targets.size());
+    std::vector<char> reachable(original.size(), 0);
+    for (size_t t = 0; t < targets.size(); ++t) {
+        const target& aim = targets[t];
+        reach[t] = positions_of(disk, original, aim, 0, aim.length);
+        for (uint32_t offset = 0; offset < aim.length; ++offset) {
+            uint16_t address = static_cast<uint16_t>(aim.range.start + offset);
+            bool earlier = false;
+            for (size_t before = 0; before < t && !earlier; ++before)
+                earlier = range_holds(targets[before].range, address);
+            if (earlier)
+                reach[t][offset] = SIZE_MAX;
+            else
+                reachable[reach[t][offset]] = 1;
+        }
+    }
+    for (size_t at = 0; at < std::min(original.size(), modified.size()); ++at)
+        if (original[at] != modified[at] && !reachable[at]) {
+            pair.modified_offset = at;
+            stop_unreachable(pair);
+        }
+    if (original.size() != modified.size()) {
+        pair.modified_offset = std::min(original.size(), modified.size());
+        stop_unreachable(pair);
+    }
+    record_cutter& cutter = pair.cutter;
+    cutter.carries_wrap = false;
+    for (size_t t = 0; t < targets.size(); ++t) {
+        start_block_at(cutter, targets[t].range.start);
+        for (size_t at : reach[t]) {
+            if (at == SIZE_MAX) {
+                skip_bytes(cutter, 1);
+                continue;
+            }
+            note_byte(cutter, static_cast<unsigned char>(modified[at]), original[at] != modified[at]);
+        }
+    }
+    skip_bytes(cutter, 0);
+}
+
+void patch_read_dsk(const image_settings& settings, hex_reader& reader, image_writer& writer, byte_listing* listing)
+{
+    std::string image;
+    read_rest_of_input(*writer.input, image, dsk_largest_file);
+    if (image.size() > dsk_largest_file)
+        stop_run(exit_status::broken_io, "Bad .DSK file\n");
+    patch_dsk(settings, image, reader, listing);
+    put_whole_file(writer, image);
+}
+
+void diff_read_dsk(const image_settings& settings, image_pair& pair, image_writer&)
+{
+    std::string original, modified;
+    read_rest_of_input(*pair.original, original, dsk_largest_file);
+    read_rest_of_input(*pair.modified, modified, dsk_largest_file);
+    if (original.size() > dsk_largest_file || modified.size() > dsk_largest_file)
+        stop_run(exit_status::broken_io, "Bad .DSK file\n");
+    diff_dsk(settings, original, modified, pair);
+}
+
+}  // namespace
+
+const image_kind_row dsk_kind_row = {image_kind::dsk, "-dsk", "File being patched is a +3, CPC or PCW .DSK disk image",
+                                     word_role::image_kind, 0, true, false, patch_read_dsk, diff_read_dsk};
+
+}  // namespace mendle
