@@ -334,3 +334,98 @@ TEST(SnapshotEndToEnd, PatchesTrdosDisks)
         EXPECT_EQ(read_file(dir / "back.hex"), read_file(dir / "cheat.hex")) << kind;
     }
 }
+
+namespace {
+
+// A +3DOS header for a CODE file of length bytes at load.
+std::string plus3dos_header(unsigned load, unsigned length)
+{
+    std::string header(128, '\0');
+    header.replace(0, 8, "PLUS3DOS");
+    header[8] = 0x1A;
+    header[9] = 1;
+    unsigned total = 128 + length;
+    for (int i = 0; i < 4; ++i)
+        header[11 + i] = static_cast<char>(total >> (8 * i) & 0xFF);
+    header[15] = 3;
+    header[16] = static_cast<char>(length & 0xFF);
+    header[17] = static_cast<char>(length >> 8);
+    header[18] = static_cast<char>(load & 0xFF);
+    header[19] = static_cast<char>(load >> 8);
+    unsigned sum = 0;
+    for (int i = 0; i < 127; ++i)
+        sum += static_cast<unsigned char>(header[i]);
+    header[127] = static_cast<char>(sum & 0xFF);
+    return header;
+}
+
+}  // namespace
+
+// Disks formatted by dskform in three formats, files written by cpmcp
+// (a spacer written and erased first, so that blocks scatter), patched by
+// mendle and read back by cpmcp; the same after dsktrans to an extended
+// image; a trainer from mendle-pok into a +3DOS file; mendle-diff's
+// patch back.
+TEST(SnapshotEndToEnd, PatchesDsksMadeByDskform)
+{
+    if (std::string missing = missing_tools({"dskform", "dsktrans", "cpmcp", "cpmrm"}); !missing.empty())
+        GTEST_SKIP() << missing << " (Debian libdsk-utils, cpmtools)";
+    std::string program(5000, '\0'), code(3000, '\0');
+    for (size_t i = 0; i < program.size(); ++i)
+        program[i] = static_cast<char>(i * 7 + i / 300);
+    for (size_t i = 0; i < code.size(); ++i)
+        code[i] = static_cast<char>(i * 13 + 1);
+    const std::string patch = hex_record(0x0200, {1, 2, 3}) + hex_record(0x1300, {4}) + end_record();
+    std::string patched_program = program;
+    patched_program.replace(0x100, 3, "\x01\x02\x03");
+    patched_program[0x1200] = 4;
+    struct row {
+        const char* libdsk, *cpmtools;
+    };
+    for (const row& r : {row{"pcw180", "pcw"}, row{"cpcdata", "cpcdata"}, row{"cpcsys", "cpcsys"}}) {
+        SCOPED_TRACE(r.libdsk);
+        scratch_dir dir;
+        std::string in_dir = "cd '" + dir.path.string() + "' && ";
+        std::string cpm = std::string(" -f ") + r.cpmtools + " -T dsk ";
+        std::string ecpm = std::string(" -f ") + r.cpmtools + " -T edsk ";
+        write_file(dir / "spacer.bin", std::string(3000, 'S'));
+        write_file(dir / "game.com", program);
+        write_file(dir / "p.hex", patch);
+        ASSERT_EQ(std::system((in_dir + "dskform -type dsk -format " + r.libdsk + " disk.dsk > /dev/null 2>&1 && cpmcp" + cpm +
+                               "disk.dsk spacer.bin 0:SPACER.BIN && cpmcp" + cpm + "disk.dsk game.com 0:GAME.COM && cpmrm" +
+                               cpm + "disk.dsk 0:SPACER.BIN && dsktrans -otype edsk disk.dsk ext.dsk > /dev/null 2>&1")
+                                  .c_str()),
+                  0);
+        for (const char* image : {"disk.dsk", "ext.dsk"}) {
+            run_result result = run_mendle_binary(dir, {"-dsk", image, "new.dsk", "p.hex"});
+            ASSERT_EQ(result.status, 0) << image << " " << result.err;
+            EXPECT_EQ(result.err, "File:    GAME.COM 256,5120\n");
+            std::string read_back = std::string(image) == "ext.dsk" ? ecpm : cpm;
+            ASSERT_EQ(std::system((in_dir + "rm -f back.com && cpmcp" + read_back + "new.dsk 0:GAME.COM back.com").c_str()),
+                      0);
+            EXPECT_TRUE(read_file(dir / "back.com").substr(0, program.size()) == patched_program) << image;
+            run_options options;
+            options.binary = MENDLE_DIFF_BINARY;
+            run_result made = run_mendle_binary(dir, {"-dsk", image, "new.dsk", "back.hex"}, options);
+            ASSERT_EQ(made.status, 0) << made.err;
+            EXPECT_EQ(read_file(dir / "back.hex"), patch) << image;
+        }
+        if (std::string(r.libdsk) != "pcw180")
+            continue;
+        // a +3 game's CODE file, poked by a trainer
+        write_file(dir / "game.bin", plus3dos_header(0x8000, 3000) + code);
+        write_file(dir / "game.pok", "NLives\nM 8 32769 0 0\nZ 8 34000 201 0\nY\n");
+        const std::string pok = MENDLE_POK_BINARY;
+        ASSERT_EQ(std::system((in_dir + "cpmcp" + cpm + "disk.dsk game.bin 0:GAME.BIN && '" + pok +
+                               "' -t1 game.pok cheat.hex").c_str()),
+                  0);
+        run_result cheat = run_mendle_binary(dir, {"-dsk", "disk.dsk", "cheat.dsk", "cheat.hex"});
+        ASSERT_EQ(cheat.status, 0) << cheat.err;
+        EXPECT_EQ(cheat.err, "File:    GAME.BIN 32768,3000\n");
+        ASSERT_EQ(std::system((in_dir + "cpmcp" + cpm + "cheat.dsk 0:GAME.BIN cheat.bin").c_str()), 0);
+        std::string expected = plus3dos_header(0x8000, 3000) + code;
+        expected[128 + 1] = 0;
+        expected[128 + 34000 - 32768] = static_cast<char>(201);
+        EXPECT_TRUE(read_file(dir / "cheat.bin").substr(0, expected.size()) == expected);
+    }
+}
