@@ -161,3 +161,148 @@ TEST(Dsk, MendleDiffMakesThePatchBack)
     directory_changed[game_byte(image, 0) - 5 * 1024] ^= 1;  // a byte outside the file's data
     EXPECT_EQ(diff_in_process(dsk_run(), image, directory_changed).status, 1);
 }
+
+namespace {
+
+// A +3 disk (its specification sector never written, so the +3's own
+// format: one reserved track, IDs from 1): CODE.BIN with a +3DOS header
+// in block 2, AMS.BIN with an AMSDOS header in block 3, BIG.COM in two
+// directory entries over blocks 4-20 (crossing tracks), DATA.DAT with no
+// header in block 21.
+std::string header_of_plus3(unsigned load, unsigned length)
+{
+    std::string header(128, '\0');
+    header.replace(0, 8, "PLUS3DOS");
+    header[8] = 0x1A;
+    header[15] = 3;
+    header[16] = static_cast<char>(length & 0xFF);
+    header[17] = static_cast<char>(length >> 8);
+    header[18] = static_cast<char>(load & 0xFF);
+    header[19] = static_cast<char>(load >> 8);
+    unsigned sum = 0;
+    for (int i = 0; i < 127; ++i)
+        sum += static_cast<unsigned char>(header[i]);
+    header[127] = static_cast<char>(sum);
+    return header;
+}
+
+std::string header_of_amsdos(unsigned load, unsigned length)
+{
+    std::string header(128, '\0');
+    header.replace(1, 11, "AMS     BIN");
+    header[18] = 2;
+    header[21] = static_cast<char>(load & 0xFF);
+    header[22] = static_cast<char>(load >> 8);
+    header[24] = static_cast<char>(length & 0xFF);
+    header[25] = static_cast<char>(length >> 8);
+    unsigned sum = 0;
+    for (int i = 0; i < 67; ++i)
+        sum += static_cast<unsigned char>(header[i]);
+    header[67] = static_cast<char>(sum & 0xFF);
+    header[68] = static_cast<char>(sum >> 8);
+    return header;
+}
+
+std::string directory_entry(const std::string& name, unsigned extent, unsigned records, std::vector<unsigned> blocks)
+{
+    std::string entry(32, '\0');
+    entry.replace(1, 11, name);
+    entry[12] = static_cast<char>(extent);
+    entry[15] = static_cast<char>(records);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        entry[16 + i] = static_cast<char>(blocks[i]);
+    return entry;
+}
+
+std::string plus3_disk()
+{
+    dsk_layout layout;
+    layout.first_id = 1;
+    std::string directory = directory_entry("CODE    BIN", 0, 2, {2}) + directory_entry("AMS     BIN", 0, 2, {3}) +
+                            directory_entry("BIG     COM", 1, 8, {20}) +  // the second extent first
+                            directory_entry("BIG     COM", 0, 128, {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}) +
+                            directory_entry("DATA    DAT", 0, 8, {21});
+    directory.resize(512, '\xE5');
+    return dsk_image_of(layout, [&](unsigned track, unsigned sector) {
+        if (track == 0)
+            return std::string(512, '\xE5');  // the specification never written
+        unsigned logical = (track - 1) * 9 + sector;
+        if (logical == 0)
+            return directory;
+        if (logical < 4)
+            return std::string(512, '\xE5');
+        std::string data(512, static_cast<char>(logical));
+        if (logical == 4)
+            data.replace(0, 128, header_of_plus3(0x8000, 200));
+        if (logical == 6)
+            data.replace(0, 128, header_of_amsdos(0x9000, 100));
+        return data;
+    });
+}
+
+// Where a byte of the file of the given index lies.
+size_t byte_of(const std::string& image, size_t file, uint32_t offset)
+{
+    mendle::dsk_image disk = mendle::read_dsk(image);
+    mendle::cpm_format format = mendle::read_cpm_format(disk, image);
+    return mendle::cpm_byte_at(disk, image, format, mendle::read_cpm_directory(disk, image, format)[file], offset);
+}
+
+}  // namespace
+
+TEST(Dsk, HeadersCommandFilesAndProtection)
+{
+    const std::string image = plus3_disk();
+    auto with = [&](std::initializer_list<std::pair<size_t, char>> bytes) {
+        std::string out = image;
+        for (auto [at, value] : bytes)
+            out[at] = value;
+        return out;
+    };
+    // DATA.DAT's sector flagged with a data error: a patch that does not reach it works
+    std::string protected_disk = image;
+    {
+        mendle::dsk_image disk = mendle::read_dsk(image);
+        size_t data_sector = byte_of(image, 3, 0);
+        for (size_t t = 0; t < disk.track_list.size(); ++t)
+            for (size_t i = 0; i < disk.track_list[t].sectors.size(); ++i)
+                if (disk.track_list[t].sectors[i].at == data_sector)
+                    protected_disk[256 + t * (256 + 9 * 512) + 0x18 + i * 8 + 5] = 0x20;  // ST2
+    }
+    struct row {
+        const char* name;
+        std::string image, hex;
+        int status;
+        std::string output, messages;
+        const char* file = nullptr;
+        uint16_t base = 0x8000;
+    };
+    const std::vector<row> rows = {
+        {"a +3DOS code file after its header", image, hex_record(0x8005, {0x55}) + end_record(), 0,
+         with({{byte_of(image, 0, 128 + 5), '\x55'}}), "File:    CODE.BIN 32768,200\n"},
+        {"an AMSDOS binary after its header", image, hex_record(0x9063, {0x66}) + end_record(), 0,
+         with({{byte_of(image, 1, 128 + 99), '\x66'}}), "File:    AMS.BIN 36864,100\n"},
+        {"a command file of two entries across tracks", image, hex_record(0x4100, {0x77}) + end_record(), 0,
+         with({{byte_of(image, 2, 0x4000), '\x77'}}), "File:    BIG.COM 256,17408\n"},
+        {"past the +3DOS length", image, hex_record(0x80C7, {1, 2}) + end_record(), 1, "",
+         "Line 1: Record past the end of the file at 80c7\n"},
+        {"-file: of a headerless file, from -b", image, hex_record(0x1003, {0x44}) + end_record(), 0,
+         with({{byte_of(image, 3, 3), '\x44'}}), "File:    DATA.DAT\n", "data.dat", 0x1000},
+        {"a protected sector not reached", protected_disk, hex_record(0x8005, {0x55}) + end_record(), 0,
+         [&] { std::string out = protected_disk; out[byte_of(image, 0, 133)] = '\x55'; return out; }(),
+         "File:    CODE.BIN 32768,200\n"},
+        {"a protected sector reached", protected_disk, hex_record(0x1003, {0x44}) + end_record(), 1, "",
+         "File:    DATA.DAT\nUnsupported .DSK file\n", "DATA.DAT", 0x1000},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        mendle::run_settings settings;
+        settings.kind = mendle::image_kind::dsk;
+        settings.file_name = r.file;
+        settings.base_address = r.base;
+        patch_result result = patch_in_process(settings, r.image, r.hex);
+        EXPECT_EQ(result.status, r.status);
+        EXPECT_EQ(result.messages, r.messages);
+        EXPECT_TRUE(result.output == r.output);
+    }
+}

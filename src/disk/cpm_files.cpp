@@ -132,6 +132,25 @@ std::string cpm_shown_name(const cpm_file& file)
     return type.empty() ? name : name + "." + type;
 }
 
+bool cpm_bytes_readable(const dsk_image& disk, const std::string& image, const cpm_format& format,
+                        const cpm_file& file, uint32_t count)
+{
+    for (uint32_t offset = 0; offset < count; offset += format.sector_size) {
+        size_t index = offset / format.block_size;
+        if (index >= file.blocks.size())
+            return false;
+        size_t sector = size_t{file.blocks[index]} * (format.block_size / format.sector_size) +
+                        offset % format.block_size / format.sector_size;
+        unsigned track = format.reserved_tracks + static_cast<unsigned>(sector / format.sectors_per_track);
+        unsigned id = format.first_id + static_cast<unsigned>(sector % format.sectors_per_track);
+        size_t at = 0;
+        if (dsk_find_sector(disk, image.size(), image_track(disk, format, track), id, format.sector_size, at) !=
+            sector_state::usable)
+            return false;
+    }
+    return true;
+}
+
 size_t cpm_byte_at(const dsk_image& disk, const std::string& image, const cpm_format& format, const cpm_file& file,
                    uint32_t offset)
 {

@@ -38,6 +38,11 @@ std::vector<cpm_file> read_cpm_directory(const dsk_image& disk, const std::strin
 // "NAME.TYP" with trailing spaces dropped, no "." for an empty type.
 std::string cpm_shown_name(const cpm_file& file);
 
+// Whether the file's first count bytes can be read, without a stop: for
+// looking at headers, which files a patch never reaches may lack.
+bool cpm_bytes_readable(const dsk_image& disk, const std::string& image, const cpm_format& format,
+                        const cpm_file& file, uint32_t count);
+
 // Where byte offset of the file lies in the image; the sector it needs is
 // judged as dsk_sector_at judges it.
 size_t cpm_byte_at(const dsk_image& disk, const std::string& image, const cpm_format& format, const cpm_file& file,

@@ -72,27 +72,40 @@ dsk_image read_dsk(const std::string& image)
     return disk;
 }
 
-size_t dsk_sector_at(const dsk_image& disk, size_t image_size, size_t track, unsigned id, size_t size)
+sector_state dsk_find_sector(const dsk_image& disk, size_t image_size, size_t track, unsigned id, size_t size,
+                             size_t& at)
 {
     if (track >= disk.track_list.size() || !disk.track_list[track].present)
-        stop_on_bad_dsk();
+        return sector_state::missing;
     const dsk_sector_entry* found = nullptr;
     for (const dsk_sector_entry& sector : disk.track_list[track].sectors) {
         if (sector.id != id)
             continue;
         if (found)
-            stop_on_unsupported_dsk();  // the same ID twice: which is read depends on the drive
+            return sector_state::unsupported;  // the same ID twice: which is read depends on the drive
         found = &sector;
     }
     if (!found)
-        stop_on_bad_dsk();
+        return sector_state::missing;
     // the error bits of ST1 and ST2 (not end of cylinder, nor a deleted
     // data mark, which drives read as they are)
     if (found->stored < size || (found->st1 & 0x37) != 0 || (found->st2 & 0x33) != 0)
-        stop_on_unsupported_dsk();
+        return sector_state::unsupported;
     if (found->at + size > image_size)
-        stop_on_bad_dsk();
-    return found->at;
+        return sector_state::missing;
+    at = found->at;
+    return sector_state::usable;
+}
+
+size_t dsk_sector_at(const dsk_image& disk, size_t image_size, size_t track, unsigned id, size_t size)
+{
+    size_t at = 0;
+    switch (dsk_find_sector(disk, image_size, track, id, size, at)) {
+    case sector_state::usable: return at;
+    case sector_state::missing: stop_on_bad_dsk();
+    case sector_state::unsupported: stop_on_unsupported_dsk();
+    }
+    stop_on_bad_dsk();
 }
 
 int dsk_first_id(const dsk_image& disk, size_t track)

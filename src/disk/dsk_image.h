@@ -42,6 +42,12 @@ dsk_image read_dsk(const std::string& image);
 // there twice, stored shorter, or flagged with an error in ST1 or ST2.
 size_t dsk_sector_at(const dsk_image& disk, size_t image_size, size_t track, unsigned id, size_t size);
 
+enum class sector_state { usable, missing, unsupported };
+
+// The same without a stop: where the sector lies, or what is wrong with it.
+sector_state dsk_find_sector(const dsk_image& disk, size_t image_size, size_t track, unsigned id, size_t size,
+                             size_t& at);
+
 // The first sector ID listed on a logical track, or -1 for none.
 int dsk_first_id(const dsk_image& disk, size_t track);
 

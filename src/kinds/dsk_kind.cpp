@@ -47,7 +47,9 @@ uint16_t file_word(const dsk_disk& disk, const std::string& image, const cpm_fil
 bool loadable(const dsk_disk& disk, const std::string& image, const cpm_file& file, target& aim)
 {
     aim = {&file, false, {}, file.length, 0};
-    if (file.length >= 128) {
+    // a header is looked for where its sector can be read: a file a patch
+    // does not reach may be damaged or protected
+    if (file.length >= 128 && cpm_bytes_readable(disk.image, image, disk.format, file, 128)) {
         unsigned first[128];
         for (uint32_t i = 0; i < 128; ++i)
             first[i] = file_byte(disk, image, file, i);
