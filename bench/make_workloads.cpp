@@ -2,7 +2,7 @@
 // patch.hex, expected.bin (the output mendle must give, computed here
 // independently) and args (mendle's options). Deterministic.
 //
-//   make_workloads NAME FOLDER [SIZE]   NAME: w1 w2 w2-255 w2-crlf w3 w4 w5 w6 w7 w8 w9 w15-trd w15-scl
+//   make_workloads NAME FOLDER [SIZE]   NAME: w1 w2 w2-255 w2-crlf w3 w4 w5 w6 w7 w8 w9 w15-trd w15-scl w16
 //   (w8 and w9 are pairs for mendle-diff: in.bin the original, expected.bin
 //   the modified image)
 #include <cstdint>
@@ -286,6 +286,69 @@ int main(int argc, char** argv)
             expected += sum_of(expected);
             args = "-scl";
         }
+    } else if (name == "w16") {
+        // a 180 KiB +3 disk holding GAME.BIN, 40 KiB of code behind its
+        // +3DOS header in every other block, with 4 KiB of patch
+        const size_t track_size = 256 + 9 * 512;
+        image = "MV - CPCEMU Disk-File\r\nDisk-Info\r\n";
+        image.resize(256, '\0');
+        image[0x30] = 40;
+        image[0x31] = 1;
+        image[0x32] = static_cast<char>(track_size & 0xFF);
+        image[0x33] = static_cast<char>(track_size >> 8);
+        for (unsigned t = 0; t < 40; ++t) {
+            std::string info = "Track-Info\r\n";
+            info.resize(256, '\0');
+            info[0x10] = static_cast<char>(t);
+            info[0x14] = 2;
+            info[0x15] = 9;
+            for (unsigned i = 0; i < 9; ++i) {
+                info[0x18 + i * 8] = static_cast<char>(t);
+                info[0x18 + i * 8 + 2] = static_cast<char>(1 + i);
+                info[0x18 + i * 8 + 3] = 2;
+            }
+            image += info + (t == 0 ? std::string(9 * 512, '\xE5') : random_bytes(9 * 512));
+        }
+        // logical sector s (after the reserved track) lies at
+        auto sector_at = [&](size_t sector) { return 256 + (1 + sector / 9) * track_size + 256 + sector % 9 * 512; };
+        auto byte_at = [&](unsigned block, size_t offset) { return sector_at(block * 2 + offset / 512) + offset % 512; };
+        std::vector<unsigned> blocks;
+        for (unsigned b = 0; b < 41; ++b)
+            blocks.push_back(4 + 2 * b);
+        std::string directory;
+        for (unsigned extent = 0; extent < 3; ++extent) {
+            std::string entry(32, '\0');
+            entry.replace(1, 11, "GAME    BIN");
+            entry[12] = static_cast<char>(extent);
+            entry[15] = static_cast<char>(extent < 2 ? 128 : 72);
+            for (unsigned i = 0; i < 16 && extent * 16 + i < blocks.size(); ++i)
+                entry[16 + i] = static_cast<char>(blocks[extent * 16 + i]);
+            directory += entry;
+        }
+        directory.resize(4 * 512, '\xE5');
+        for (size_t i = 0; i < directory.size(); ++i)
+            image[sector_at(i / 512) + i % 512] = directory[i];
+        std::string header(128, '\0');
+        header.replace(0, 8, "PLUS3DOS");
+        header[8] = 0x1A;
+        header[15] = 3;
+        header[16] = 0x00, header[17] = static_cast<char>(0xA0);  // 40960
+        header[18] = 0x00, header[19] = 0x60;                     // at 0x6000
+        unsigned sum = 0;
+        for (int i = 0; i < 127; ++i)
+            sum += static_cast<uint8_t>(header[i]);
+        header[127] = static_cast<char>(sum);
+        for (size_t i = 0; i < 128; ++i)
+            image[byte_at(blocks[0], i)] = header[i];
+        std::string code(40960, '\0');
+        for (size_t i = 0; i < code.size(); ++i)
+            code[i] = image[byte_at(blocks[(128 + i) / 1024], (128 + i) % 1024)];
+        std::string patched = code;
+        hex = patch_range(patched, 0x6000, 0x8000, 4096, 32) + ":00000001FF\n";
+        expected = image;
+        for (size_t i = 0; i < code.size(); ++i)
+            expected[byte_at(blocks[(128 + i) / 1024], (128 + i) % 1024)] = patched[i];
+        args = "-dsk";
     } else if (name == "w5") {
         // a tiny image and one record at the top: 65 KB of zero fill
         image = random_bytes(100);

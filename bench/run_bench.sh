@@ -133,7 +133,7 @@ run_workload() {  # name size-argument base
         [ "$name" = w2 ] && row w11 "mendle -check, patched" "$mendle -check $args expected.bin patch.hex" -N no
         ;;
     esac
-    if [ "$name" != w4 ] && [ "$name" != w6 ] && [ "${name#w15}" = "$name" ] && command -v srec_cat >/dev/null; then
+    if [ "$name" != w4 ] && [ "$name" != w6 ] && [ "${name#w1[56]}" = "$name" ] && command -v srec_cat >/dev/null; then
         local saved=$runs
         [ "$name" = w1 ] && runs=$(( runs < 3 ? runs : 3 ))  # a minute a run at 1 GiB
         row "$name" "srec_cat" "$(srec_patch "$base")" -N yes
@@ -154,6 +154,8 @@ run_workload w6 "$size" 0x8000
 # W15: a TR-DOS disk and archive, 4 KiB of patch across two files
 run_workload w15-trd "" 0
 run_workload w15-scl "" 0
+# W16: a +3 disk with a scattered 40 KiB code file and 4 KiB of patch
+run_workload w16 "" 0
 if command -v snapconv >/dev/null; then
     # W7: the .Z80 file and the patch; its output is checked through
     # snapconv, and set beside the route through .SNA
