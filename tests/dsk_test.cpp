@@ -284,6 +284,9 @@ TEST(Dsk, HeadersCommandFilesAndProtection)
          with({{byte_of(image, 1, 128 + 99), '\x66'}}), "File:    AMS.BIN 36864,100\n"},
         {"a command file of two entries across tracks", image, hex_record(0x4100, {0x77}) + end_record(), 0,
          with({{byte_of(image, 2, 0x4000), '\x77'}}), "File:    BIG.COM 256,17408\n"},
+        {"two files in one patch", image, hex_record(0x4100, {0x77}) + hex_record(0x8005, {0x55}) + end_record(), 0,
+         with({{byte_of(image, 2, 0x4000), '\x77'}, {byte_of(image, 0, 128 + 5), '\x55'}}),
+         "File:    BIG.COM 256,17408\nFile:    CODE.BIN 32768,200\n"},
         {"past the +3DOS length", image, hex_record(0x80C7, {1, 2}) + end_record(), 1, "",
          "Line 1: Record past the end of the file at 80c7\n"},
         {"-file: of a headerless file, from -b", image, hex_record(0x1003, {0x44}) + end_record(), 0,
@@ -305,4 +308,23 @@ TEST(Dsk, HeadersCommandFilesAndProtection)
         EXPECT_EQ(result.messages, r.messages);
         EXPECT_TRUE(result.output == r.output);
     }
+}
+
+// A +3 or PCW disk whose specification says two sides one after the other.
+TEST(Dsk, TwoSidesOneAfterTheOtherAreNotRead)
+{
+    dsk_layout layout;
+    layout.first_id = 1;
+    layout.tracks = 2;
+    std::string image = dsk_image_of(layout, [](unsigned track, unsigned sector) {
+        std::string bytes(512, '\0');
+        if (track == 0 && sector == 0)
+            bytes.replace(0, 10, std::string("\x03\x02\x28\x09\x02\x01\x03\x02\x00\x00", 10));
+        return bytes;
+    });
+    mendle::run_settings settings;
+    settings.kind = mendle::image_kind::dsk;
+    patch_result result = patch_in_process(settings, image, hex_record(0x0100, {1}) + end_record());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.messages, "Unsupported .DSK file\n");
 }
