@@ -2,6 +2,8 @@
 // case, comparing standard output, standard error, status and files.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -301,4 +303,95 @@ TEST(EndToEnd, CheckListsAndWritesNoImage)
     run_result refused = run_mendle_binary(dir, {"-check", "in", "p.hex"}, same);
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "standard output: output file is the same as the input file\n");
+}
+
+// A file that plainly is of another kind than the run reads gets one
+// warning line first; the run goes on as it would.
+TEST(EndToEnd, WarnsOfAFileOfAnotherKind)
+{
+    scratch_dir dir;
+    const std::string end = end_record();
+    struct row {
+        const char* name;
+        std::string file, bytes;
+        std::vector<std::string> options;
+        std::string warning;  // empty: none
+    };
+    const std::string data(64, 'd');
+    const std::vector<row> rows = {
+        {".TZX signature, -z80", "a.bin", std::string("ZXTape!\x1A\x01\x14", 10) + data, {"-z80"},
+         "Warning: a.bin looks like a .TZX file; -tzx reads it as one\n"},
+        {".SZX signature, -tap", "a.bin", "ZXST" + data, {"-tap"}, "Warning: a.bin looks like a .SZX file; -szx reads it as one\n"},
+        {".SCL signature, -z80", "a.bin", "SINCLAIR" + data, {"-z80"},
+         "Warning: a.bin looks like a .SCL file; -scl reads it as one\n"},
+        {".DSK signature, -trd", "a.bin", "MV - CPC" + data, {"-trd"},
+         "Warning: a.bin looks like a .DSK file; -dsk reads it as one\n"},
+        {"extended .DSK, plain", "a.bin", "EXTENDED" + data, {}, "Warning: a.bin looks like a .DSK file; -dsk reads it as one\n"},
+        {"a signature whatever -b says", "x.z80", "ZXST" + data, {"-b0"},
+         "Warning: x.z80 looks like a .SZX file; -szx reads it as one\n"},
+        {".z80 name, plain", "game.z80", data, {}, "Warning: game.z80 looks like a .Z80 file; -z80 reads it as one\n"},
+        {".TAP name, -z80", "game.TAP", data, {"-z80"}, "Warning: game.TAP looks like a .TAP file; -tap reads it as one\n"},
+        {".com name, plain", "prog.com", data, {}, "Warning: prog.com looks like a .COM file; -com reads it as one\n"},
+        {".tzx name without its signature, -tap", "t.tzx", data, {"-tap"},
+         "Warning: t.tzx looks like a .TZX file; -tzx reads it as one\n"},
+        {"the kind matches", "game.z80", data, {"-z80"}, ""},
+        {"-tap on a .TZX signature", "t.tzx", std::string("ZXTape!\x1A\x01\x14", 10) + data, {"-tap"}, ""},
+        {"-com on .com", "prog.com", data, {"-com"}, ""},
+        {"-sna on .sna", "game.sna", data, {"-sna"}, ""},
+        {"a base chosen for a name", "game.z80", data, {"-b4000"}, ""},
+        {"-com for another name", "game.tap", data, {"-com"}, ""},
+        {"no extension, no signature", "image", data, {}, ""},
+    };
+    for (const row& r : rows) {
+        write_file(dir / r.file, r.bytes);
+        write_file(dir / "p.hex", end);
+        std::vector<std::string> args = r.options;
+        args.insert(args.end(), {r.file, "out", "p.hex"});
+        run_result result = run_mendle_binary(dir, args);
+        EXPECT_EQ(result.err.substr(0, r.warning.size()), r.warning) << r.name;
+        if (r.warning.empty()) {
+            EXPECT_EQ(result.err.find("Warning"), std::string::npos) << r.name << ": " << result.err;
+        }
+        fs::remove(dir / r.file);
+    }
+    // standard input through a pipe: only a signature, from bytes the run reads anyway
+    for (const auto& [bytes, warning] : std::vector<std::pair<std::string, std::string>>{
+             {data, ""}, {"ZXST" + data, "Warning: /dev/stdin looks like a .SZX file; -szx reads it as one\n"}}) {
+        run_options options;
+        options.stdin_bytes = bytes;
+        options.stdin_from = stdin_kind::pipe;
+        write_file(dir / "p.hex", end);
+        run_result result = run_mendle_binary(dir, {"-tap", "/dev/stdin", "out", "p.hex"}, options);
+        EXPECT_EQ(result.err.substr(0, warning.size()), warning);
+        if (warning.empty()) {
+            EXPECT_EQ(result.err.find("Warning"), std::string::npos) << result.err;
+        }
+    }
+    // mendle-diff looks at the original
+    write_file(dir / "orig.z80", data);
+    run_options diff;
+    diff.binary = MENDLE_DIFF_BINARY;
+    run_result made = run_mendle_binary(dir, {"orig.z80", "orig.z80", "p.hex"}, diff);
+    EXPECT_EQ(made.err, "Warning: orig.z80 looks like a .Z80 file; -z80 reads it as one\n");
+    EXPECT_EQ(made.status, 0);
+}
+
+// A known option with a value it cannot take is named before the usage.
+TEST(EndToEnd, BadOptionValuesAreNamed)
+{
+    scratch_dir dir;
+    write_file(dir / "x.pok", "NLives\nZ 8 32768 0 1\nY\n");
+    for (const char* bad : {"-t17:300", "-t2,6", "-t", "-l0", "-l300"}) {
+        run_options options;
+        options.binary = MENDLE_POK_BINARY;
+        run_result result = run_mendle_binary(dir, {bad, "x.pok"}, options);
+        EXPECT_EQ(result.status, 1) << bad;
+        EXPECT_EQ(result.err.substr(0, std::string("Bad option ").size() + std::strlen(bad) + 1),
+                  std::string("Bad option ") + bad + "\n");
+        EXPECT_NE(result.err.find("Syntax: mendle-pok"), std::string::npos) << bad;
+    }
+    run_options options;
+    options.binary = MENDLE_DIFF_BINARY;
+    run_result empty_name = run_mendle_binary(dir, {"-tap", "-file:", "a", "b"}, options);
+    EXPECT_EQ(empty_name.err.substr(0, 18), "Bad option -file:\n");
 }

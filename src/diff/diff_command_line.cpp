@@ -1,5 +1,7 @@
 #include "diff/diff_command_line.h"
 
+#include "io/fatal_stop.h"
+
 namespace mendle {
 
 const std::string& diff_usage_text()
@@ -25,6 +27,12 @@ const std::string& diff_usage_text()
     return text;
 }
 
+bool refuse_value(const char* argument)
+{
+    write_message("Bad option %s\n", argument);
+    return false;
+}
+
 bool is_diff_option(std::string_view argument)
 {
     return is_image_option(argument) || takes_value(argument, 'l') || same_option("-ram", argument);
@@ -38,11 +46,11 @@ bool read_diff_command_line(int argc, const char* const* argv, diff_settings& se
         if (!argument.empty() && argument[0] == '-') {
             if (takes_value(argument, 'l')) {
                 if (!read_record_length(argument.substr(2), settings.record_length))
-                    return false;
+                    return refuse_value(argv[i]);
             } else if (same_option("-ram", argument)) {
                 settings.ram_only = true;
             } else if (!read_option(argument, settings.image)) {
-                return false;
+                return refuse_value(argv[i]);
             }
             continue;
         }

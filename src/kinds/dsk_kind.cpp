@@ -254,6 +254,7 @@ void diff_read_dsk(const image_settings& settings, image_pair& pair, image_write
 }  // namespace
 
 const image_kind_row dsk_kind_row = {image_kind::dsk, "-dsk", "File being patched is a +3, CPC or PCW .DSK disk image",
-                                     word_role::image_kind, 0, true, false, patch_read_dsk, diff_read_dsk};
+                                     word_role::image_kind, 0, true, false, patch_read_dsk, diff_read_dsk,
+                                     ".DSK", ".dsk", {"MV - CPC", "EXTENDED"}};
 
 }  // namespace mendle

@@ -1,5 +1,7 @@
 #include "kinds/image_kinds.h"
 
+#include <cstring>
+
 #include "io/fatal_stop.h"
 #include "snapshot/szx_zlib.h"
 #include "text/option_text.h"
@@ -53,6 +55,45 @@ const image_kind_row* kind_for_option(std::string_view argument)
         if (row->option && same_option(row->option, argument))
             return row;
     return nullptr;
+}
+
+// The kind whose signature the bytes start with, or none.
+static const image_kind_row* kind_by_signature(byte_span bytes)
+{
+    for (const image_kind_row* row : kind_rows)
+        for (const char* signature : row->signatures)
+            if (signature && bytes.size() >= std::strlen(signature) &&
+                std::memcmp(bytes.data(), signature, std::strlen(signature)) == 0)
+                return row;
+    return nullptr;
+}
+
+// The kind whose extension ends the name, letter case ignored, or none.
+static const image_kind_row* kind_by_extension(std::string_view name)
+{
+    for (const image_kind_row* row : kind_rows) {
+        if (!row->extension)
+            continue;
+        std::string_view extension = row->extension;
+        if (name.size() > extension.size() && same_option(extension, name.substr(name.size() - extension.size())))
+            return row;
+    }
+    return nullptr;
+}
+
+void warn_of_another_kind(const image_settings& settings, const char* name, byte_span first_bytes)
+{
+    const image_kind_row* looks = kind_by_signature(first_bytes);
+    const image_kind_row& runs = row_for(settings);
+    if (looks && looks->kind == image_kind::tzx && runs.kind == image_kind::tap)
+        return;  // -tap reads a .TZX file as one
+    if (!looks && name && !(runs.kind == image_kind::plain && settings.base_chosen) &&
+        !(runs.kind != image_kind::plain && runs.role == word_role::plain_base))
+        looks = kind_by_extension(name);
+    if (!looks || looks->kind == runs.kind)
+        return;
+    write_message("Warning: %s looks like a %s file; %s reads it as one\n", name ? name : "standard input", looks->shown,
+                  looks->option);
 }
 
 std::string usage_line(std::string_view word, std::string_view help, size_t width)

@@ -27,6 +27,7 @@ struct image_settings {
     image_kind plain_kind = image_kind::plain;  // what a plain image is: the last of -com, -sna and -b
     bool find_code_block = false;               // -find: the tape blocks that load the records' addresses
     const char* file_name = nullptr;            // -file:NAME: the block behind the header of that name
+    bool base_chosen = false;                   // -b, -com or -sna gave a plain image's base
 };
 
 // What a kind's word does.
@@ -52,6 +53,12 @@ struct image_kind_row {
     // Walks the original into the writer, whose output is compared with
     // the modified image, and feeds what a patch reaches to the cutter.
     void (*diff)(const image_settings& settings, image_pair& pair, image_writer& writer);
+
+    // How a file of the kind shows itself: its name in messages (".Z80"),
+    // its extension, and the bytes it starts with (none, or up to two).
+    const char* shown;
+    const char* extension;
+    const char* signatures[2];
 };
 
 // The rows in usage order.
@@ -89,6 +96,13 @@ std::string kind_usage_lines(bool in_first_usage, size_t width);
 // One option's usage line(s): " word: help", the help's later lines
 // indented under its first.
 std::string usage_line(std::string_view word, std::string_view help, size_t width);
+
+// The warning for an input that plainly is of another kind than the run
+// reads: its first bytes carry a kind's signature or, lacking one, its
+// name a kind's extension (not when the user chose a plain image's base).
+// One line on standard error, "Warning: %s looks like a %s file; %s reads
+// it as one"; the run goes on as it would.
+void warn_of_another_kind(const image_settings& settings, const char* name, byte_span first_bytes);
 
 // Each kind's row, defined beside its walks.
 extern const image_kind_row plain_kind_row, com_kind_row, sna_kind_row, tap_kind_row, tzx_kind_row, z80_kind_row,

@@ -17,8 +17,9 @@ static void diff_plain(const image_settings&, image_pair& pair, image_writer&)
 }
 
 const image_kind_row plain_kind_row = {image_kind::plain, nullptr, nullptr, word_role::none, 0x8000, false, false,
-                                       patch_plain, diff_plain};
+                                       patch_plain, diff_plain, "plain", nullptr, {nullptr, nullptr}};
 const image_kind_row com_kind_row = {image_kind::com, "-com", "File being patched is a CP/M COMmand file",
-                                     word_role::plain_base, 0x0100, false, true, patch_plain, diff_plain};
+                                     word_role::plain_base, 0x0100, false, true, patch_plain, diff_plain, ".COM", ".com",
+                                     {nullptr, nullptr}};
 
 }  // namespace mendle

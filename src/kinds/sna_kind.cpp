@@ -80,6 +80,7 @@ static void diff_sna(const image_settings& settings, image_pair& pair, image_wri
 }
 
 const image_kind_row sna_kind_row = {image_kind::sna, "-sna", "File being patched is a Spectrum snapshot",
-                                     word_role::plain_base, sna_base, false, true, patch_sna, diff_sna};
+                                     word_role::plain_base, sna_base, false, true, patch_sna, diff_sna, ".SNA",
+                                     ".sna", {nullptr, nullptr}};
 
 }  // namespace mendle

@@ -23,6 +23,7 @@ struct szx_format {
 const image_kind_row szx_kind_row = {image_kind::szx, "-szx", "File being patched is a Spectrum .SZX snapshot",
                                      word_role::image_kind, 0, false, false,
                                      patch_read_whole<szx_largest_file, patch_snapshot_file<szx_format>>,
-                                     diff_read_whole<szx_largest_file, diff_snapshot_files<szx_format>>};
+                                     diff_read_whole<szx_largest_file, diff_snapshot_files<szx_format>>, ".SZX", ".szx",
+                                     {"ZXST", nullptr}};
 
 }  // namespace mendle

@@ -380,8 +380,10 @@ static void diff_tzx(const image_settings& settings, image_pair& pair, image_wri
 }
 
 const image_kind_row tap_kind_row = {image_kind::tap, "-tap", "File being patched is a Spectrum .TAP tapefile",
-                                     word_role::image_kind, 0, true, true, patch_tap, diff_tap};
+                                     word_role::image_kind, 0, true, true, patch_tap, diff_tap, ".TAP", ".tap",
+                                     {nullptr, nullptr}};
 const image_kind_row tzx_kind_row = {image_kind::tzx, "-tzx", "File being patched is a Spectrum .TZX tapefile",
-                                     word_role::image_kind, 0, true, false, patch_tzx, diff_tzx};
+                                     word_role::image_kind, 0, true, false, patch_tzx, diff_tzx, ".TZX", ".tzx",
+                                     {"ZXTape!\x1A", nullptr}};
 
 }  // namespace mendle

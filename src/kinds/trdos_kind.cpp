@@ -223,9 +223,11 @@ void diff_read_disk(const image_settings& settings, image_pair& pair, image_writ
 
 const image_kind_row trd_kind_row = {image_kind::trd, "-trd", "File being patched is a TR-DOS .TRD disk image",
                                      word_role::image_kind, 0, true, false,
-                                     patch_read_disk<trd_format>, diff_read_disk<trd_format, diff_trd>};
+                                     patch_read_disk<trd_format>, diff_read_disk<trd_format, diff_trd>, ".TRD", ".trd",
+                                     {nullptr, nullptr}};
 const image_kind_row scl_kind_row = {image_kind::scl, "-scl", "File being patched is a TR-DOS .SCL archive",
                                      word_role::image_kind, 0, true, false,
-                                     patch_read_disk<scl_format>, diff_read_disk<scl_format, diff_scl>};
+                                     patch_read_disk<scl_format>, diff_read_disk<scl_format, diff_scl>, ".SCL", ".scl",
+                                     {"SINCLAIR", nullptr}};
 
 }  // namespace mendle

@@ -25,6 +25,7 @@ const image_kind_row z80_kind_row = {image_kind::z80, "-z80",
                                      "at the addresses of its RAM (from 4000h)",
                                      word_role::image_kind, 0, false, false,
                                      patch_read_whole<z80_largest_file, patch_snapshot_file<z80_format>>,
-                                     diff_read_whole<z80_largest_file, diff_snapshot_files<z80_format>>};
+                                     diff_read_whole<z80_largest_file, diff_snapshot_files<z80_format>>, ".Z80", ".z80",
+                                     {nullptr, nullptr}};
 
 }  // namespace mendle

@@ -23,6 +23,7 @@ bool read_option(std::string_view argument, image_settings& settings)
         if (row->role == word_role::plain_base) {
             settings.base_address = row->base_address;
             settings.plain_kind = row->kind;
+            settings.base_chosen = true;
         } else {
             settings.kind = row->kind;
         }
@@ -30,8 +31,10 @@ bool read_option(std::string_view argument, image_settings& settings)
     if (same_option(find_option, argument))
         settings.find_code_block = true;
     if (argument.size() >= 2 && (argument[1] == 'b' || argument[1] == 'B'))
-        if (read_base_address(argument.substr(2), settings.base_address))
+        if (read_base_address(argument.substr(2), settings.base_address)) {
             settings.plain_kind = image_kind::plain;
+            settings.base_chosen = true;
+        }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "pok/pok_command_line.h"
 
+#include "io/fatal_stop.h"
 #include "text/option_text.h"
 
 namespace mendle {
@@ -34,6 +35,13 @@ bool read_trainer_choice(std::string_view text, trainer_choice& choice)
     return true;
 }
 
+// "Bad option %s" for a known option with a value it cannot take; false.
+static bool refuse_value(const char* argument)
+{
+    write_message("Bad option %s\n", argument);
+    return false;
+}
+
 bool is_pok_option(std::string_view argument)
 {
     return takes_value(argument, 't') || takes_value(argument, 'l') || same_option("-undo", argument);
@@ -48,11 +56,11 @@ bool read_pok_command_line(int argc, const char* const* argv, pok_settings& sett
             if (takes_value(argument, 't')) {
                 trainer_choice choice;
                 if (!read_trainer_choice(argument.substr(2), choice))
-                    return false;
+                    return refuse_value(argv[i]);
                 settings.request.chosen.push_back(choice);
             } else if (takes_value(argument, 'l')) {
                 if (!read_record_length(argument.substr(2), settings.request.record_length))
-                    return false;
+                    return refuse_value(argv[i]);
             } else if (same_option("-undo", argument)) {
                 settings.request.undo = true;
             }

@@ -107,6 +107,8 @@ exit_status run_mendle(int argc, const char* const* argv)
         !open_program_input(files, settings.hex_name, "hex") || !open_program_output(files, settings.output_name))
         return exit_status::refused;
     program_streams streams(files, "Error reading input file.\n", "Error reading hex file.\n");
+    // the first bytes, which the run reads anyway, say what the image plainly is
+    warn_of_another_kind(settings, settings.input_name, fill_input(streams.inputs[0], 8));
     input_stream& input = streams.inputs[0];
     input_stream& hex = streams.inputs[1];
     output_stream& output = streams.output;
