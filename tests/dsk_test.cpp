@@ -169,23 +169,6 @@ namespace {
 // in block 2, AMS.BIN with an AMSDOS header in block 3, BIG.COM in two
 // directory entries over blocks 4-20 (crossing tracks), DATA.DAT with no
 // header in block 21.
-std::string header_of_plus3(unsigned load, unsigned length)
-{
-    std::string header(128, '\0');
-    header.replace(0, 8, "PLUS3DOS");
-    header[8] = 0x1A;
-    header[15] = 3;
-    header[16] = static_cast<char>(length & 0xFF);
-    header[17] = static_cast<char>(length >> 8);
-    header[18] = static_cast<char>(load & 0xFF);
-    header[19] = static_cast<char>(load >> 8);
-    unsigned sum = 0;
-    for (int i = 0; i < 127; ++i)
-        sum += static_cast<unsigned char>(header[i]);
-    header[127] = static_cast<char>(sum);
-    return header;
-}
-
 std::string header_of_amsdos(unsigned load, unsigned length)
 {
     std::string header(128, '\0');
@@ -233,7 +216,7 @@ std::string plus3_disk()
             return std::string(512, '\xE5');
         std::string data(512, static_cast<char>(logical));
         if (logical == 4)
-            data.replace(0, 128, header_of_plus3(0x8000, 200));
+            data.replace(0, 128, plus3dos_header(0x8000, 200));
         if (logical == 6)
             data.replace(0, 128, header_of_amsdos(0x9000, 100));
         return data;

@@ -8,6 +8,7 @@
 
 #include "support/hex_builder.h"
 #include "support/run_binary.h"
+#include "support/dsk_builder.h"
 #include "support/trdos_builder.h"
 #include "support/tape_builder.h"
 
@@ -335,31 +336,6 @@ TEST(SnapshotEndToEnd, PatchesTrdosDisks)
     }
 }
 
-namespace {
-
-// A +3DOS header for a CODE file of length bytes at load.
-std::string plus3dos_header(unsigned load, unsigned length)
-{
-    std::string header(128, '\0');
-    header.replace(0, 8, "PLUS3DOS");
-    header[8] = 0x1A;
-    header[9] = 1;
-    unsigned total = 128 + length;
-    for (int i = 0; i < 4; ++i)
-        header[11 + i] = static_cast<char>(total >> (8 * i) & 0xFF);
-    header[15] = 3;
-    header[16] = static_cast<char>(length & 0xFF);
-    header[17] = static_cast<char>(length >> 8);
-    header[18] = static_cast<char>(load & 0xFF);
-    header[19] = static_cast<char>(load >> 8);
-    unsigned sum = 0;
-    for (int i = 0; i < 127; ++i)
-        sum += static_cast<unsigned char>(header[i]);
-    header[127] = static_cast<char>(sum & 0xFF);
-    return header;
-}
-
-}  // namespace
 
 // Disks formatted by dskform in three formats, files written by cpmcp
 // (a spacer written and erased first, so that blocks scatter), patched by

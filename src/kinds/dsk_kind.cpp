@@ -10,6 +10,7 @@
 #include "disk/dsk_image.h"
 #include "image/load_range.h"
 #include "io/fatal_stop.h"
+#include "kinds/file_records.h"
 #include "kinds/read_whole.h"
 #include "text/option_text.h"
 
@@ -112,75 +113,50 @@ dsk_disk read_disk(const std::string& image)
     return disk;
 }
 
-// The image positions of a target's data bytes from offset, count of them.
-std::vector<size_t> positions_of(const dsk_disk& disk, const std::string& image, const target& aim, uint32_t offset,
-                                 size_t count)
+std::vector<file_target> file_targets_of(const std::vector<target>& targets)
 {
-    std::vector<size_t> at(count);
-    for (size_t i = 0; i < count; ++i)
-        at[i] = cpm_byte_at(disk.image, image, disk.format, *aim.file, aim.data_from + offset + static_cast<uint32_t>(i));
-    return at;
+    std::vector<file_target> files;
+    for (const target& aim : targets)
+        files.push_back({aim.range, aim.length});
+    return files;
+}
+
+size_t data_byte_at(const dsk_disk& disk, const std::string& image, const target& aim, uint32_t offset)
+{
+    return cpm_byte_at(disk.image, image, disk.format, *aim.file, aim.data_from + offset);
 }
 
 void patch_dsk(const image_settings& settings, std::string& image, hex_reader& reader, byte_listing* listing)
 {
     dsk_disk disk = read_disk(image);
     std::vector<target> targets = patch_targets(disk, image, settings);
-    std::vector<uint32_t> next(targets.size(), 0);
-    std::vector<char> reached(targets.size(), 0);
-    struct placed_record {
-        uint16_t address;
-        std::string data;
-        std::vector<size_t> at;
-    };
-    std::vector<placed_record> placed;
-    for (;;) {  // every record is placed and its sectors judged before anything is written
-        record_header header = read_record_header(reader);
-        if (header.is_end) {
-            verify_checksum(reader);
-            break;
-        }
-        std::string data(header.length, '\0');
-        read_hex_bytes(reader.text, reinterpret_cast<unsigned char*>(data.data()), header.length);
-        verify_checksum(reader);
-        const long line = reader.record_number;
-        size_t which = 0;
-        if (!settings.file_name) {
-            while (which < targets.size() && !range_holds(targets[which].range, header.address))
-                ++which;
-            if (which == targets.size())
-                stop_run(exit_status::refused, "Line %ld: No file loads at %x on .DSK file\n", line, header.address);
-        }
-        const target& aim = targets[which];
-        uint16_t position = static_cast<uint16_t>(aim.range.start + next[which]);
-        bool out_of_sequence = settings.file_name ? header.address < position
-                                                  : offset_in(aim.range, header.address) < next[which];
-        if (out_of_sequence)
-            stop_run(exit_status::refused, "Line %ld: Records out of sequence at %x > %x\n", line, header.address,
-                     position);
-        uint32_t offset = offset_in(aim.range, header.address);
-        if (offset + header.length > aim.length)
-            stop_run(exit_status::refused, "Line %ld: Record past the end of the file at %x\n", line, header.address);
-        if (!reached[which]) {
+    std::vector<placed_record> placed = place_file_records(
+        reader, file_targets_of(targets), settings.file_name != nullptr, ".DSK", [&](size_t which) {
+            const target& aim = targets[which];
             if (aim.loads)
                 write_message("File:    %s %u,%u\n", cpm_shown_name(*aim.file).c_str(), aim.range.start, aim.length);
             else
                 write_message("File:    %s\n", cpm_shown_name(*aim.file).c_str());
-            reached[which] = 1;
-        }
-        next[which] = offset + header.length;
-        placed.push_back({header.address, std::move(data), positions_of(disk, image, aim, offset, header.length)});
-    }
+        });
+    // every sector the records need is judged before anything is written
+    std::vector<std::vector<size_t>> positions;
     for (const placed_record& record : placed) {
+        std::vector<size_t> at;
+        for (size_t i = 0; i < record.data.size(); ++i)
+            at.push_back(data_byte_at(disk, image, targets[record.target], record.offset + static_cast<uint32_t>(i)));
+        positions.push_back(std::move(at));
+    }
+    for (size_t r = 0; r < placed.size(); ++r) {
+        const placed_record& record = placed[r];
         const auto* bytes = reinterpret_cast<const unsigned char*>(record.data.data());
         if (listing) {
             int before[255];
             for (size_t i = 0; i < record.data.size(); ++i)
-                before[i] = static_cast<unsigned char>(image[record.at[i]]);
+                before[i] = static_cast<unsigned char>(image[positions[r][i]]);
             list_bytes(*listing, record.address, false, before, bytes, record.data.size());
         }
         for (size_t i = 0; i < record.data.size(); ++i)
-            image[record.at[i]] = record.data[i];
+            image[positions[r][i]] = record.data[i];
     }
 }
 
@@ -190,45 +166,10 @@ void diff_dsk(const image_settings& settings, const std::string& original, const
     dsk_disk disk = read_disk(original);
     read_disk(modified);
     std::vector<target> targets = patch_targets(disk, original, settings);
-    // each target's data bytes where no earlier target holds the address
-    std::vector<std::vector<size_t>> reach(targets.size());
-    std::vector<char> reachable(original.size(), 0);
-    for (size_t t = 0; t < targets.size(); ++t) {
-        const target& aim = targets[t];
-        reach[t] = positions_of(disk, original, aim, 0, aim.length);
-        for (uint32_t offset = 0; offset < aim.length; ++offset) {
-            uint16_t address = static_cast<uint16_t>(aim.range.start + offset);
-            bool earlier = false;
-            for (size_t before = 0; before < t && !earlier; ++before)
-                earlier = range_holds(targets[before].range, address);
-            if (earlier)
-                reach[t][offset] = SIZE_MAX;
-            else
-                reachable[reach[t][offset]] = 1;
-        }
-    }
-    for (size_t at = 0; at < std::min(original.size(), modified.size()); ++at)
-        if (original[at] != modified[at] && !reachable[at]) {
-            pair.modified_offset = at;
-            stop_unreachable(pair);
-        }
-    if (original.size() != modified.size()) {
-        pair.modified_offset = std::min(original.size(), modified.size());
-        stop_unreachable(pair);
-    }
-    record_cutter& cutter = pair.cutter;
-    cutter.carries_wrap = false;
-    for (size_t t = 0; t < targets.size(); ++t) {
-        start_block_at(cutter, targets[t].range.start);
-        for (size_t at : reach[t]) {
-            if (at == SIZE_MAX) {
-                skip_bytes(cutter, 1);
-                continue;
-            }
-            note_byte(cutter, static_cast<unsigned char>(modified[at]), original[at] != modified[at]);
-        }
-    }
-    skip_bytes(cutter, 0);
+    diff_file_targets(
+        pair, original, modified, file_targets_of(targets),
+        [&](size_t t, uint32_t offset) { return data_byte_at(disk, original, targets[t], offset); },
+        [](size_t) { return false; });
 }
 
 void patch_read_dsk(const image_settings& settings, hex_reader& reader, image_writer& writer, byte_listing* listing)

@@ -57,4 +57,26 @@ inline std::string dsk_image_of(const dsk_layout& layout, const std::function<st
     return image;
 }
 
+// A +3DOS header for a CODE file of length bytes at load, its sum right.
+inline std::string plus3dos_header(unsigned load, unsigned length)
+{
+    std::string header(128, '\0');
+    header.replace(0, 8, "PLUS3DOS");
+    header[8] = 0x1A;
+    header[9] = 1;
+    unsigned total = 128 + length;
+    for (int i = 0; i < 4; ++i)
+        header[11 + i] = static_cast<char>(total >> (8 * i) & 0xFF);
+    header[15] = 3;
+    header[16] = static_cast<char>(length & 0xFF);
+    header[17] = static_cast<char>(length >> 8);
+    header[18] = static_cast<char>(load & 0xFF);
+    header[19] = static_cast<char>(load >> 8);
+    unsigned sum = 0;
+    for (int i = 0; i < 127; ++i)
+        sum += static_cast<unsigned char>(header[i]);
+    header[127] = static_cast<char>(sum & 0xFF);
+    return header;
+}
+
 }  // namespace test

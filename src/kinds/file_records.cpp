@@ -1,0 +1,101 @@
+#include "kinds/file_records.h"
+
+#include <algorithm>
+
+#include "io/fatal_stop.h"
+
+namespace mendle {
+
+std::vector<placed_record> place_file_records(hex_reader& reader, const std::vector<file_target>& targets,
+                                              bool by_name, const char* disk_name,
+                                              const std::function<void(size_t target)>& first_reached)
+{
+    std::vector<uint32_t> next(targets.size(), 0);  // each file's offset after its last record
+    std::vector<char> reached(targets.size(), 0);
+    std::vector<placed_record> placed;
+    for (;;) {
+        record_header header = read_record_header(reader);
+        if (header.is_end) {
+            verify_checksum(reader);
+            return placed;
+        }
+        std::string data(header.length, '\0');
+        read_hex_bytes(reader.text, reinterpret_cast<unsigned char*>(data.data()), header.length);
+        verify_checksum(reader);
+        const long line = reader.record_number;
+        size_t which = 0;
+        if (!by_name) {
+            while (which < targets.size() && !range_holds(targets[which].range, header.address))
+                ++which;
+            if (which == targets.size())
+                stop_run(exit_status::refused, "Line %ld: No file loads at %x on %s file\n", line, header.address,
+                         disk_name);
+        }
+        const file_target& aim = targets[which];
+        // the file -file: names takes the records from its first address
+        // on, as a tape's one block; the first holding file takes them by
+        // offset
+        uint16_t position = static_cast<uint16_t>(aim.range.start + next[which]);
+        bool out_of_sequence =
+            by_name ? header.address < position : offset_in(aim.range, header.address) < next[which];
+        if (out_of_sequence)
+            stop_run(exit_status::refused, "Line %ld: Records out of sequence at %x > %x\n", line, header.address,
+                     position);
+        uint32_t offset = offset_in(aim.range, header.address);
+        if (offset + header.length > aim.length)
+            stop_run(exit_status::refused, "Line %ld: Record past the end of the file at %x\n", line, header.address);
+        if (!reached[which]) {
+            first_reached(which);
+            reached[which] = 1;
+        }
+        next[which] = offset + header.length;
+        placed.push_back({which, offset, header.address, std::move(data)});
+    }
+}
+
+bool diff_file_targets(image_pair& pair, const std::string& original, const std::string& modified,
+                       const std::vector<file_target>& targets,
+                       const std::function<size_t(size_t target, uint32_t offset)>& position,
+                       const std::function<bool(size_t at)>& ignored)
+{
+    std::vector<std::vector<size_t>> reach(targets.size());
+    std::vector<char> reachable(original.size(), 0);
+    for (size_t t = 0; t < targets.size(); ++t) {
+        for (uint32_t offset = 0; offset < targets[t].length; ++offset) {
+            size_t at = position(t, offset);
+            uint16_t address = static_cast<uint16_t>(targets[t].range.start + offset);
+            for (size_t before = 0; before < t && at != SIZE_MAX; ++before)
+                if (range_holds(targets[before].range, address))
+                    at = SIZE_MAX;  // mendle would put the record there
+            if (at != SIZE_MAX && at >= original.size())
+                at = SIZE_MAX;
+            reach[t].push_back(at);
+            if (at != SIZE_MAX)
+                reachable[at] = 1;
+        }
+    }
+    for (size_t at = 0; at < std::min(original.size(), modified.size()); ++at)
+        if (original[at] != modified[at] && !reachable[at] && !ignored(at)) {
+            pair.modified_offset = at;
+            stop_unreachable(pair);
+        }
+    if (original.size() != modified.size()) {
+        pair.modified_offset = std::min(original.size(), modified.size());
+        stop_unreachable(pair);
+    }
+    record_cutter& cutter = pair.cutter;
+    cutter.carries_wrap = false;
+    for (size_t t = 0; t < targets.size(); ++t) {
+        start_block_at(cutter, targets[t].range.start);
+        for (size_t at : reach[t]) {
+            if (at == SIZE_MAX)
+                skip_bytes(cutter, 1);
+            else
+                note_byte(cutter, static_cast<unsigned char>(modified[at]), original[at] != modified[at]);
+        }
+    }
+    skip_bytes(cutter, 0);
+    return cutter.differences > 0;
+}
+
+}  // namespace mendle

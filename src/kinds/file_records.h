@@ -1,0 +1,52 @@
+// Records placed into the files of a disk, TR-DOS or CP/M alike: each in
+// the first file whose load range holds its address (the rule of tapes
+// too), or in the one file -file: names, with the messages of both; and
+// the patch that mendle-diff makes for such files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "compare/image_compare.h"
+#include "hex/record_reader.h"
+#include "image/load_range.h"
+
+namespace mendle {
+
+struct file_target {
+    load_range range;
+    uint32_t length;  // of its data
+};
+
+struct placed_record {
+    size_t target;
+    uint32_t offset;  // in the target's data
+    uint16_t address;
+    std::string data;
+};
+
+// Reads every record and places it: "No file loads at %x on %s file",
+// "Records out of sequence", "Record past the end of the file", status 1.
+// With by_name the one target takes every record from its first address
+// on; otherwise each goes to the first target holding its address, at its
+// offset. first_reached(target) runs once a target, when a record first
+// reaches it (to list it, to judge its data).
+std::vector<placed_record> place_file_records(hex_reader& reader, const std::vector<file_target>& targets,
+                                              bool by_name, const char* disk_name,
+                                              const std::function<void(size_t target)>& first_reached);
+
+// mendle-diff over such files: position(target, offset) tells where a
+// data byte lies in the images (SIZE_MAX for one a patch cannot have).
+// The bytes a record can reach are those of each target whose address no
+// earlier target holds; everything else must be equal, but for bytes
+// ignored(at) lets pass (an archive's sum). The records follow the
+// targets in order, each in its byte order. True when some byte differs.
+bool diff_file_targets(image_pair& pair, const std::string& original, const std::string& modified,
+                       const std::vector<file_target>& targets,
+                       const std::function<size_t(size_t target, uint32_t offset)>& position,
+                       const std::function<bool(size_t at)>& ignored);
+
+}  // namespace mendle
