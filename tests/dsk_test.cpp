@@ -164,7 +164,7 @@ TEST(Dsk, MendleDiffMakesThePatchBack)
 
 namespace {
 
-// A +3 disk (its specification sector never written, so the +3's own
+// A +3 disk (its format record never written, so the +3's own
 // format: one reserved track, IDs from 1): CODE.BIN with a +3DOS header
 // in block 2, AMS.BIN with an AMSDOS header in block 3, BIG.COM in two
 // directory entries over blocks 4-20 (crossing tracks), DATA.DAT with no
@@ -208,7 +208,7 @@ std::string plus3_disk()
     directory.resize(512, '\xE5');
     return dsk_image_of(layout, [&](unsigned track, unsigned sector) {
         if (track == 0)
-            return std::string(512, '\xE5');  // the specification never written
+            return std::string(512, '\xE5');  // the format record never written
         unsigned logical = (track - 1) * 9 + sector;
         if (logical == 0)
             return directory;
@@ -293,7 +293,7 @@ TEST(Dsk, HeadersCommandFilesAndProtection)
     }
 }
 
-// A +3 or PCW disk whose specification says two sides one after the other.
+// A +3 or PCW disk whose format record says two sides one after the other.
 TEST(Dsk, TwoSidesOneAfterTheOtherAreNotRead)
 {
     dsk_layout layout;

@@ -50,20 +50,20 @@ cpm_format read_cpm_format(const dsk_image& disk, const std::string& image)
         format.first_id = static_cast<unsigned>(first);
         return format;
     }
-    // the disk specification in the first sector of a +3 or PCW disk
-    size_t spec = dsk_sector_at(disk, image.size(), 0, 1, 16);
-    if (byte_at(image, spec) == 0xE5)
+    // the format record in the first sector of a +3 or PCW disk
+    size_t record = dsk_sector_at(disk, image.size(), 0, 1, 16);
+    if (byte_at(image, record) == 0xE5)
         return format;  // never written: the +3's own
-    unsigned sidedness = byte_at(image, spec + 1) & 3;
+    unsigned sidedness = byte_at(image, record + 1) & 3;
     if (sidedness > 1)
         stop_run(exit_status::refused, "Unsupported .DSK file\n");
     format.sides_alternate = sidedness == 1;
-    format.tracks = byte_at(image, spec + 2);
-    format.sectors_per_track = byte_at(image, spec + 3);
-    format.sector_size = 128u << byte_at(image, spec + 4);
-    format.reserved_tracks = byte_at(image, spec + 5);
-    format.block_size = 128u << byte_at(image, spec + 6);
-    format.directory_blocks = byte_at(image, spec + 7);
+    format.tracks = byte_at(image, record + 2);
+    format.sectors_per_track = byte_at(image, record + 3);
+    format.sector_size = 128u << byte_at(image, record + 4);
+    format.reserved_tracks = byte_at(image, record + 5);
+    format.block_size = 128u << byte_at(image, record + 6);
+    format.directory_blocks = byte_at(image, record + 7);
     if (format.sectors_per_track == 0 || format.block_size < format.sector_size || format.sector_size > 8192 ||
         format.block_size > 32768)
         stop_run(exit_status::broken_io, "Bad .DSK file\n");

@@ -20,7 +20,7 @@ struct cpm_format {
 };
 
 // What the first sector ID of cylinder 0 side 0 and, for +3 and PCW
-// disks, the disk specification in sector 1 say; "Unsupported .DSK file"
+// disks, the format record in sector 1 say; "Unsupported .DSK file"
 // for two sides one after the other.
 cpm_format read_cpm_format(const dsk_image& disk, const std::string& image);
 
