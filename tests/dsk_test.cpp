@@ -91,13 +91,19 @@ TEST(Dsk, SectorsJudgedWhereTheyAreNeeded)
 
 namespace {
 
-// A file's bytes as the disk of cpc_data_disk lays them out: offset in
-// GAME.COM to the image position, through blocks 5, 3 and 9.
-size_t game_byte(const std::string& image, uint32_t offset)
+// Where a byte of the file of the given index lies.
+size_t byte_of(const std::string& image, size_t file, uint32_t offset)
 {
     mendle::dsk_image disk = mendle::read_dsk(image);
     mendle::cpm_format format = mendle::read_cpm_format(disk, image);
-    return mendle::cpm_byte_at(disk, image, format, mendle::read_cpm_directory(disk, image, format)[0], offset);
+    return mendle::cpm_byte_at(disk, image, format, mendle::read_cpm_directory(disk, image, format)[file], offset);
+}
+
+
+// GAME.COM's bytes on the disk of cpc_data_disk, through blocks 5, 3 and 9.
+size_t game_byte(const std::string& image, uint32_t offset)
+{
+    return byte_of(image, 0, offset);
 }
 
 mendle::run_settings dsk_run(const char* file = nullptr)
@@ -221,14 +227,6 @@ std::string plus3_disk()
             data.replace(0, 128, header_of_amsdos(0x9000, 100));
         return data;
     });
-}
-
-// Where a byte of the file of the given index lies.
-size_t byte_of(const std::string& image, size_t file, uint32_t offset)
-{
-    mendle::dsk_image disk = mendle::read_dsk(image);
-    mendle::cpm_format format = mendle::read_cpm_format(disk, image);
-    return mendle::cpm_byte_at(disk, image, format, mendle::read_cpm_directory(disk, image, format)[file], offset);
 }
 
 }  // namespace

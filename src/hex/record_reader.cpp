@@ -53,6 +53,19 @@ record_header peek_record_header(hex_reader& reader)
     return reader.ahead;
 }
 
+bool read_data_record(hex_reader& reader, record_header& header, std::string& data)
+{
+    header = read_record_header(reader);
+    if (header.is_end) {
+        verify_checksum(reader);
+        return false;
+    }
+    data.assign(header.length, '\0');
+    read_hex_bytes(reader.text, reinterpret_cast<unsigned char*>(data.data()), header.length);
+    verify_checksum(reader);
+    return true;
+}
+
 void verify_checksum(hex_reader& reader)
 {
     read_hex_byte(reader.text);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "hex/hex_text.h"
 
@@ -41,5 +42,9 @@ record_header peek_record_header(hex_reader& reader);
 
 // Reads the checksum byte; the record must then add up to 0.
 void verify_checksum(hex_reader& reader);
+
+// The next data record whole, checked: its header and bytes; false once
+// the end record is read and checked.
+bool read_data_record(hex_reader& reader, record_header& header, std::string& data);
 
 }  // namespace mendle

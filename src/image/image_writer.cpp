@@ -153,6 +153,15 @@ void put_image_zeros(image_writer& writer, uint64_t count)
     }
 }
 
+void copy_gap(image_writer& writer, uint64_t count)
+{
+    uint64_t copied = copy_image_bytes(writer, count);
+    if (copied < count) {
+        stop_unless_image_may_end(writer);
+        put_image_zeros(writer, count - copied);
+    }
+}
+
 void stop_unless_image_may_end(const image_writer& writer)
 {
     if (writer.early_end_message)
@@ -204,23 +213,23 @@ static void move_in_kernel(int in_fd, int out_fd)
     }
 }
 
-void finish_tracked_block(image_writer& writer)
+bool finish_tracked_block(image_writer& writer)
 {
     while (writer.tracks_checksum && writer.tracker.counting) {
         uint64_t wanted = bytes_before_checksum(writer.tracker);
         if (copy_image_bytes(writer, wanted) < wanted) {
             stop_unless_image_may_end(writer);
-            return;  // the input ended inside the block
+            return false;  // the input ended inside the block
         }
     }
+    return true;
 }
 
 void copy_rest_of_image(image_writer& writer)
 {
     input_stream& in = *writer.input;
-    finish_tracked_block(writer);
-    if (writer.tracks_checksum && writer.tracker.counting)
-        return;  // the input ended inside the block
+    if (!finish_tracked_block(writer))
+        return;
     flush_held(writer);
     if (output_discarded(*writer.out))
         return;  // nothing is kept: the rest need not be read

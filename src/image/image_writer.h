@@ -92,14 +92,18 @@ void copy_input_or_stop(image_writer& writer, uint64_t count, const char* messag
 
 void put_image_zeros(image_writer& writer, uint64_t count);
 
+// The gap up to a record: count input bytes while there are any, zeros
+// past the end of the input where the image may end early.
+void copy_gap(image_writer& writer, uint64_t count);
+
 // The input ended where an image byte was needed: a fatal stop for an
 // image that must not end early, nothing otherwise.
 void stop_unless_image_may_end(const image_writer& writer);
 
 // Copies the rest of a tracked block, its new checksum put in place of
 // the old; nothing when none is tracked. The input may end first where
-// the image may.
-void finish_tracked_block(image_writer& writer);
+// the image may: false then.
+bool finish_tracked_block(image_writer& writer);
 
 // Copies the rest of the input as image bytes.
 void copy_rest_of_image(image_writer& writer);

@@ -113,14 +113,6 @@ dsk_disk read_disk(const std::string& image)
     return disk;
 }
 
-std::vector<file_target> file_targets_of(const std::vector<target>& targets)
-{
-    std::vector<file_target> files;
-    for (const target& aim : targets)
-        files.push_back({aim.range, aim.length});
-    return files;
-}
-
 size_t data_byte_at(const dsk_disk& disk, const std::string& image, const target& aim, uint32_t offset)
 {
     return cpm_byte_at(disk.image, image, disk.format, *aim.file, aim.data_from + offset);

@@ -6,6 +6,18 @@
 
 namespace mendle {
 
+uint32_t offset_for_record(const load_range& range, uint32_t next, uint32_t length, uint16_t address, size_t count,
+                           long line, const char* end_name, bool by_address)
+{
+    uint16_t position = static_cast<uint16_t>(range.start + next);
+    if (by_address ? address < position : offset_in(range, address) < next)
+        stop_run(exit_status::refused, "Line %ld: Records out of sequence at %x > %x\n", line, address, position);
+    uint32_t offset = offset_in(range, address);
+    if (offset + count > length)
+        stop_run(exit_status::refused, "Line %ld: Record past the end of %s at %x\n", line, end_name, address);
+    return offset;
+}
+
 std::vector<placed_record> place_file_records(hex_reader& reader, const std::vector<file_target>& targets,
                                               bool by_name, const char* disk_name,
                                               const std::function<void(size_t target)>& first_reached)
@@ -13,15 +25,9 @@ std::vector<placed_record> place_file_records(hex_reader& reader, const std::vec
     std::vector<uint32_t> next(targets.size(), 0);  // each file's offset after its last record
     std::vector<char> reached(targets.size(), 0);
     std::vector<placed_record> placed;
-    for (;;) {
-        record_header header = read_record_header(reader);
-        if (header.is_end) {
-            verify_checksum(reader);
-            return placed;
-        }
-        std::string data(header.length, '\0');
-        read_hex_bytes(reader.text, reinterpret_cast<unsigned char*>(data.data()), header.length);
-        verify_checksum(reader);
+    record_header header;
+    std::string data;
+    while (read_data_record(reader, header, data)) {
         const long line = reader.record_number;
         size_t which = 0;
         if (!by_name) {
@@ -31,19 +37,12 @@ std::vector<placed_record> place_file_records(hex_reader& reader, const std::vec
                 stop_run(exit_status::refused, "Line %ld: No file loads at %x on %s file\n", line, header.address,
                          disk_name);
         }
-        const file_target& aim = targets[which];
         // the file -file: names takes the records from its first address
         // on, as a tape's one block; the first holding file takes them by
         // offset
-        uint16_t position = static_cast<uint16_t>(aim.range.start + next[which]);
-        bool out_of_sequence =
-            by_name ? header.address < position : offset_in(aim.range, header.address) < next[which];
-        if (out_of_sequence)
-            stop_run(exit_status::refused, "Line %ld: Records out of sequence at %x > %x\n", line, header.address,
-                     position);
-        uint32_t offset = offset_in(aim.range, header.address);
-        if (offset + header.length > aim.length)
-            stop_run(exit_status::refused, "Line %ld: Record past the end of the file at %x\n", line, header.address);
+        const file_target& aim = targets[which];
+        uint32_t offset =
+            offset_for_record(aim.range, next[which], aim.length, header.address, data.size(), line, "the file", by_name);
         if (!reached[which]) {
             first_reached(which);
             reached[which] = 1;
@@ -51,6 +50,7 @@ std::vector<placed_record> place_file_records(hex_reader& reader, const std::vec
         next[which] = offset + header.length;
         placed.push_back({which, offset, header.address, std::move(data)});
     }
+    return placed;
 }
 
 bool diff_file_targets(image_pair& pair, const std::string& original, const std::string& modified,

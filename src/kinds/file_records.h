@@ -1,7 +1,8 @@
-// Records placed into the files of a disk, TR-DOS or CP/M alike: each in
-// the first file whose load range holds its address (the rule of tapes
-// too), or in the one file -file: names, with the messages of both; and
-// the patch that mendle-diff makes for such files.
+// Records placed into the blocks of a tape and the files of a disk: the
+// checks every placing shares; each record in the first file whose load
+// range holds its address (the rule of tapes too), or in the one file
+// -file: names, with the messages of both; and the patch that mendle-diff
+// makes for such files.
 #pragma once
 
 #include <cstddef>
@@ -21,12 +22,31 @@ struct file_target {
     uint32_t length;  // of its data
 };
 
+// Where a record of count bytes at address lies in what loads at range
+// (a tape block, a file), next being the offset after the record before:
+// its offset, after the checks they share. Below next is "Records out of
+// sequence" (compared by address with by_address, as a named file's are,
+// else by offset from the start, wrapping as addresses do); past length
+// is "Record past the end of <end_name>".
+uint32_t offset_for_record(const load_range& range, uint32_t next, uint32_t length, uint16_t address, size_t count,
+                           long line, const char* end_name, bool by_address = false);
+
 struct placed_record {
     size_t target;
     uint32_t offset;  // in the target's data
     uint16_t address;
     std::string data;
 };
+
+// The load ranges and lengths of a kind's own targets.
+template <typename target>
+std::vector<file_target> file_targets_of(const std::vector<target>& targets)
+{
+    std::vector<file_target> files;
+    for (const target& aim : targets)
+        files.push_back({aim.range, aim.length});
+    return files;
+}
 
 // Reads every record and places it: "No file loads at %x on %s file",
 // "Records out of sequence", "Record past the end of the file", status 1.

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "io/fatal_stop.h"
-#include "hex/hex_writer.h"
 #include "io/messages.h"
+#include "kinds/file_records.h"
 #include "kinds/image_kinds.h"
 #include "patch/patch_merge.h"
 #include "tape/tape_walk.h"
@@ -21,9 +21,8 @@ static code_block_choice choose_code_block(const image_settings& settings)
     return choice;
 }
 
-// One code block, chosen by its header, holds the records.
-static void patch_one_block(const code_block_choice& choice, uint16_t base_address, hex_reader& reader,
-                            tape_walk& walk, byte_listing* listing)
+// Walks to the code block the choice names and enters it.
+static code_block enter_chosen_block(const code_block_choice& choice, tape_walk& walk, load_range& chosen)
 {
     const tape_format& format = *walk.format;
     unsigned char header[tape_header_size];
@@ -35,14 +34,8 @@ static void patch_one_block(const code_block_choice& choice, uint16_t base_addre
         }
         list_header(header);
     } while (!header_selects(header, choice));
-    load_range chosen = header_range(header);
-    code_block block = enter_code_block(walk, chosen);
-    // A .TZX code block, and one the user named, holds the records; a
-    // plain .TAP patch runs on into what follows.
-    record_limit limit;
-    if (format.whole_code_block || choice.name)
-        limit = {block.data_bytes, "the code block"};
-    run_merge(reader, *walk.writer, choice.name ? chosen.start : base_address, listing, limit);
+    chosen = header_range(header);
+    return enter_code_block(walk, chosen);
 }
 
 // A record of a -find patch, read ahead with the whole hex text.
@@ -66,17 +59,11 @@ static std::vector<held_record> read_every_record(hex_reader& reader)
     hex_reader held;
     attach_hex_reader(held, held_text);
     std::vector<held_record> records;
-    for (;;) {
-        record_header header = read_record_header(held);
-        if (header.is_end) {
-            verify_checksum(held);
-            return records;
-        }
-        held_record record{held.record_number, header.address, std::string(header.length, '\0')};
-        read_hex_bytes(held.text, reinterpret_cast<unsigned char*>(record.data.data()), header.length);
-        verify_checksum(held);
-        records.push_back(std::move(record));
-    }
+    record_header header;
+    std::string data;
+    while (read_data_record(held, header, data))
+        records.push_back({held.record_number, header.address, std::move(data)});
+    return records;
 }
 
 // The records a code block holds, in the block's byte order, each in
@@ -86,17 +73,9 @@ static void merge_held_records(image_writer& writer, const std::vector<const hel
 {
     uint32_t at = 0;  // the offset of the next image byte
     for (const held_record* record : records) {
-        uint32_t offset = static_cast<uint16_t>(record->address - range.start);
-        if (offset < at)
-            stop_run(exit_status::refused, "Line %ld: Records out of sequence at %x > %x\n", record->line,
-                     record->address, static_cast<uint16_t>(range.start + at));
-        if (offset + record->data.size() > data_bytes)
-            stop_run(exit_status::refused, "Line %ld: Record past the end of the code block at %x\n", record->line,
-                     record->address);
-        if (uint64_t copied = copy_image_bytes(writer, offset - at); copied < offset - at) {
-            stop_unless_image_may_end(writer);
-            put_image_zeros(writer, offset - at - copied);
-        }
+        uint32_t offset = offset_for_record(range, at, data_bytes, record->address, record->data.size(), record->line,
+                                            "the code block");
+        copy_gap(writer, offset - at);
         int image_bytes[255];
         for (size_t i = 0; i < record->data.size(); ++i) {
             image_bytes[i] = read_input_byte(*writer.input);
@@ -184,13 +163,20 @@ static void patch_tape(const image_settings& settings, hex_reader& reader, image
         patch_found_blocks(records, walk, listing);
         return;
     }
-    input_stream end_only;
-    hex_reader end_reader;
-    if (found) {  // the end record again, read as a patch
-        attach_input_bytes(end_only, end_record_text, sizeof end_record_text - 1);
-        attach_hex_reader(end_reader, end_only);
+    // one code block, chosen by its header, holds the records
+    code_block_choice choice = choose_code_block(settings);
+    load_range chosen;
+    code_block block = enter_chosen_block(choice, walk, chosen);
+    if (found) {  // the end record alone: the block's checksum anew, the rest copied
+        copy_rest_of_image(writer);
+        return;
     }
-    patch_one_block(choose_code_block(settings), settings.base_address, found ? end_reader : reader, walk, listing);
+    // A .TZX code block, and one the user named, holds the records; a
+    // plain .TAP patch runs on into what follows.
+    record_limit limit;
+    if (format.whole_code_block || choice.name)
+        limit = {block.data_bytes, "the code block"};
+    run_merge(reader, writer, choice.name ? chosen.start : settings.base_address, listing, limit);
 }
 
 static void patch_tap(const image_settings& settings, hex_reader& reader, image_writer& writer,

@@ -53,14 +53,6 @@ void check_file_data(const trdos_disk& disk, const target& aim, size_t image_siz
         stop_run(exit_status::broken_io, "Premature EOF on %s file\n", disk.format->name);
 }
 
-std::vector<file_target> file_targets_of(const std::vector<target>& targets)
-{
-    std::vector<file_target> files;
-    for (const target& aim : targets)
-        files.push_back({aim.range, aim.length});
-    return files;
-}
-
 // Patches image where it lies: only the bytes records give change.
 void patch_trdos(const trdos_format& format, const image_settings& settings, std::string& image, hex_reader& reader,
                  byte_listing* listing)

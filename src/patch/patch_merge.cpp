@@ -85,11 +85,7 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address, 
         // The gap up to the record: input bytes while there are any,
         // zeros past the end of the input.
         if (gap > 0) {
-            uint64_t copied = copy_image_bytes(writer, gap);
-            if (copied < gap) {
-                stop_unless_image_may_end(writer);
-                put_image_zeros(writer, gap - copied);
-            }
+            copy_gap(writer, gap);
             position = record.address;
         }
 
