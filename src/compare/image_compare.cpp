@@ -44,18 +44,13 @@ bool compare_sink::take(byte_span bytes)
 }
 
 // Past the original's end mendle fills gaps with zeros, and only a record
-// makes the image longer: its last byte always needs one. False when
-// the byte is a difference that must wait for the choice of a block.
-static bool feed_past_original(image_pair& pair, byte_span modified_bytes)
+// makes the image longer: its last byte always needs one.
+static void feed_past_original(image_pair& pair, byte_span modified_bytes)
 {
     unsigned char value = modified_bytes[0];
     bool last = modified_bytes.size() == 1 && fill_input(*pair.modified, 2).size() == 1;
-    bool differs = value != 0 || last;
-    if (differs && pair.stop_at_difference)
-        return false;
-    note_byte(pair.cutter, value, differs);
+    note_byte(pair.cutter, value, value != 0 || last);
     take_modified(pair, 1);
-    return true;
 }
 
 uint64_t feed_reachable(image_pair& pair, uint64_t count, const feed_rules& rules)
@@ -76,8 +71,7 @@ uint64_t feed_reachable(image_pair& pair, uint64_t count, const feed_rules& rule
         if (old_span.empty()) {
             if (!rules.extends)
                 stop_unreachable(pair);
-            if (!feed_past_original(pair, new_span))
-                return fed;
+            feed_past_original(pair, new_span);
             ++fed;
             continue;
         }
@@ -90,7 +84,7 @@ uint64_t feed_reachable(image_pair& pair, uint64_t count, const feed_rules& rule
             if (same > done)
                 note_equal_bytes(cutter, new_bytes + done, same - done);
             done = same;
-            if (done == span || pair.stop_at_difference)
+            if (done == span)
                 break;
             size_t differing = done + 1;
             while (differing < span && old_bytes[differing] != new_bytes[differing])
@@ -101,8 +95,6 @@ uint64_t feed_reachable(image_pair& pair, uint64_t count, const feed_rules& rule
         consume_input(original, done);
         take_modified(pair, done);
         fed += done;
-        if (done < span)
-            return fed;  // the first difference, and the block is not chosen yet
     }
     return fed;
 }

@@ -16,9 +16,6 @@ struct image_pair {
     input_stream* original = nullptr;
     input_stream* modified = nullptr;
     uint64_t modified_offset = 0;  // bytes of the modified image taken so far
-    // -find: the first difference chooses the block, so feeding stops
-    // before it until the choice is made
-    bool stop_at_difference = false;
     // -ram: two snapshots' RAM alone, whatever their headers and how
     // their pages are stored
     bool ram_only = false;
@@ -46,8 +43,7 @@ struct feed_rules {
 };
 
 // Feeds the cutter up to count reachable bytes from here, fewer when both
-// images end first, or when stop_at_difference meets one; returns how
-// many.
+// images end first; returns how many.
 uint64_t feed_reachable(image_pair& pair, uint64_t count, const feed_rules& rules);
 
 // Up to count bytes must be equal; fewer when the original ends first.

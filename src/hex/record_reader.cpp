@@ -9,7 +9,6 @@ void attach_hex_reader(hex_reader& reader, input_stream& source)
     reader.text = hex_text{};
     reader.text.source = &source;
     reader.record_number = 0;
-    reader.header_ahead = false;
     reader.extended_addresses = false;
 }
 
@@ -23,10 +22,6 @@ void next_record_mark(hex_reader& reader)
 
 record_header read_record_header(hex_reader& reader)
 {
-    if (reader.header_ahead) {
-        reader.header_ahead = false;
-        return reader.ahead;
-    }
     next_record_mark(reader);
     unsigned char bytes[4];  // length, address high and low, type
     read_hex_bytes(reader.text, bytes, 4);
@@ -44,13 +39,6 @@ record_header read_record_header(hex_reader& reader)
         stop_run(exit_status::refused, "Line %ld: Funny record type %d\n", reader.record_number, header.type);
     header.is_end = header.type == 1 || header.length == 0;
     return header;
-}
-
-record_header peek_record_header(hex_reader& reader)
-{
-    reader.ahead = read_record_header(reader);
-    reader.header_ahead = true;
-    return reader.ahead;
 }
 
 bool read_data_record(hex_reader& reader, record_header& header, std::string& data)

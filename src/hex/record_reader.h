@@ -22,8 +22,6 @@ inline constexpr uint8_t extended_address_type = 4;
 struct hex_reader {
     hex_text text;
     long record_number = 0;  // records read so far, quoted as "Line %d"
-    bool header_ahead = false;  // peek_record_header read the next one
-    record_header ahead{};
     bool extended_addresses = false;  // type 4 records are taken, not refused
 };
 
@@ -35,10 +33,6 @@ void next_record_mark(hex_reader& reader);
 
 // next_record_mark, the four header bytes and the type check.
 record_header read_record_header(hex_reader& reader);
-
-// Reads the next header as read_record_header does, and keeps it for
-// that call to return.
-record_header peek_record_header(hex_reader& reader);
 
 // Reads the checksum byte; the record must then add up to 0.
 void verify_checksum(hex_reader& reader);

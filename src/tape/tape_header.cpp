@@ -22,9 +22,7 @@ bool header_selects(const unsigned char* block, const code_block_choice& choice)
 {
     if (!is_bytes_header(block))
         return false;
-    if (choice.name)
-        return header_named(block, choice.name);
-    return !choice.by_address || range_holds(header_range(block), choice.address);
+    return !choice.name || header_named(block, choice.name);
 }
 
 void list_header(const unsigned char* block)

@@ -19,12 +19,10 @@ inline uint16_t tape_word(unsigned char first, unsigned char second)
 // A header block whose type is Bytes: the block after it is patched.
 bool is_bytes_header(const unsigned char* block);
 
-// Which Bytes header picks the code block behind it: the first one,
-// (-find) the first whose load range holds the address, or (-file:) the
-// first of that name.
+// Which Bytes header picks the code block behind it: the first one, or
+// (-file:) the first of that name. (-find places each record by its
+// address instead, with range_holds.)
 struct code_block_choice {
-    bool by_address = false;
-    uint16_t address = 0;
     const char* name = nullptr;  // by name when set
 };
 
