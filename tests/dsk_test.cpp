@@ -114,6 +114,29 @@ mendle::run_settings dsk_run(const char* file = nullptr)
     return settings;
 }
 
+// One -dsk run and all it must give.
+struct dsk_case {
+    const char* name;
+    std::string image, hex;
+    int status;
+    std::string output, messages;
+    const char* file = nullptr;
+    uint16_t base = 0x8000;
+};
+
+void expect_dsk_cases(const std::vector<dsk_case>& cases)
+{
+    for (const dsk_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mendle::run_settings settings = dsk_run(c.file);
+        settings.base_address = c.base;
+        patch_result result = patch_in_process(settings, c.image, c.hex);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.messages, c.messages);
+        EXPECT_TRUE(result.output == c.output);
+    }
+}
+
 }  // namespace
 
 TEST(Dsk, PatchesTheFileThatLoadsTheAddress)
@@ -123,14 +146,7 @@ TEST(Dsk, PatchesTheFileThatLoadsTheAddress)
     expected[game_byte(image, 1025)] = '\x11';
     expected[game_byte(image, 2047)] = '\x22';
     expected[game_byte(image, 2048)] = '\x33';
-    struct row {
-        const char* name;
-        std::string image, hex;
-        int status;
-        std::string output, messages;
-        const char* file = nullptr;
-    };
-    const std::vector<row> rows = {
+    expect_dsk_cases({
         {"across two scattered blocks", image,
          hex_record(0x0501, {0x11}) + hex_record(0x08FF, {0x22, 0x33}) + end_record(), 0, expected,
          "File:    GAME.COM 256,3072\n"},
@@ -142,14 +158,7 @@ TEST(Dsk, PatchesTheFileThatLoadsTheAddress)
         {"no file", image, hex_record(0x9000, {1}) + end_record(), 1, "", "Line 1: No file loads at 9000 on .DSK file\n"},
         {"no such name", image, end_record(), 1, "", "No file nothing on .DSK file\n", "nothing"},
         {"not a .DSK file", "MV - CPX" + image.substr(8), end_record(), 1, "", "Not a .DSK file\n"},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.name);
-        patch_result result = patch_in_process(dsk_run(r.file), r.image, r.hex);
-        EXPECT_EQ(result.status, r.status);
-        EXPECT_EQ(result.messages, r.messages);
-        EXPECT_TRUE(result.output == r.output);
-    }
+    });
 }
 
 TEST(Dsk, MendleDiffMakesThePatchBack)
@@ -250,15 +259,7 @@ TEST(Dsk, HeadersCommandFilesAndProtection)
                 if (disk.track_list[t].sectors[i].at == data_sector)
                     protected_disk[256 + t * (256 + 9 * 512) + 0x18 + i * 8 + 5] = 0x20;  // ST2
     }
-    struct row {
-        const char* name;
-        std::string image, hex;
-        int status;
-        std::string output, messages;
-        const char* file = nullptr;
-        uint16_t base = 0x8000;
-    };
-    const std::vector<row> rows = {
+    expect_dsk_cases({
         {"a +3DOS code file after its header", image, hex_record(0x8005, {0x55}) + end_record(), 0,
          with({{byte_of(image, 0, 128 + 5), '\x55'}}), "File:    CODE.BIN 32768,200\n"},
         {"an AMSDOS binary after its header", image, hex_record(0x9063, {0x66}) + end_record(), 0,
@@ -277,18 +278,7 @@ TEST(Dsk, HeadersCommandFilesAndProtection)
          "File:    CODE.BIN 32768,200\n"},
         {"a protected sector reached", protected_disk, hex_record(0x1003, {0x44}) + end_record(), 1, "",
          "File:    DATA.DAT\nUnsupported .DSK file\n", "DATA.DAT", 0x1000},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.name);
-        mendle::run_settings settings;
-        settings.kind = mendle::image_kind::dsk;
-        settings.file_name = r.file;
-        settings.base_address = r.base;
-        patch_result result = patch_in_process(settings, r.image, r.hex);
-        EXPECT_EQ(result.status, r.status);
-        EXPECT_EQ(result.messages, r.messages);
-        EXPECT_TRUE(result.output == r.output);
-    }
+    });
 }
 
 // A +3 or PCW disk whose format record says two sides one after the other.
