@@ -185,6 +185,10 @@ TEST(DiffEndToEnd, Failures)
         {"-l256", {"-l256", "a", "b"}, image, image, 1, "Bad option -l256\n" + usage},
         {"-l16x", {"-l16x", "a", "b"}, image, image, 1, "Bad option -l16x\n" + usage},
         {"-l+16", {"-l+16", "a", "b"}, image, image, 1, "Bad option -l+16\n" + usage},
+        {"-b without a number", {"-bZZZZ", "a", "b"}, image, image, 1, "Bad option -bZZZZ\n" + usage},
+        {"a word that only starts as -b", {"a", "-bogus", "b"}, image, image, 1, "Bad option -bogus\n" + usage},
+        {"-b with more after its digits", {"-B7F80h", "a", "b"}, image, image, 1, "Bad option -B7F80h\n" + usage},
+        {"a bare -b", {"-b", "a", "b"}, image, image, 1, "Bad option -b\n" + usage},
         {"-check is mendle's alone", {"-check", "a", "b", "p.hex"}, image, image, 1, "Unknown option -check\n"},
         {"a long option", {"a", "b", "--ram"}, image, image, 1, "Unknown option --ram\n"},
         {"no original", {"missing", "b", "p.hex"}, image, image, 1, "missing: No such file or directory\n"},
@@ -251,6 +255,8 @@ TEST(DiffEndToEnd, Failures)
     if (fs::exists("/proc/self/mem")) {
         EXPECT_EQ(run_diff(dir, {"/proc/self/mem", "b", "p.hex"}).err, "Error reading original file.\n");
         EXPECT_EQ(run_diff(dir, {"a", "/proc/self/mem", "p.hex"}).err, "Error reading modified file.\n");
+        for (const auto& entry : fs::directory_iterator(dir.path))  // no temporary file left
+            EXPECT_NE(entry.path().filename().string().substr(0, 8), ".mendle-");
     }
 }
 

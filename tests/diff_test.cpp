@@ -186,3 +186,19 @@ TEST(Diff, SnapshotsDifferInHowTheirPagesAreStored)
         }
     }
 }
+
+// A record as long as -l allows, then a byte that needs none: the record
+// closes whole and the next starts after the gap.
+TEST(Diff, AFullRecordOfTheLongestLength)
+{
+    std::string image(300, '\0'), modified = image;
+    for (size_t at = 0; at < 255; ++at)
+        modified[at] = static_cast<char>(at + 1);
+    modified[256] = 'x';
+    patch_result made = diff_in_process({}, image, modified, 255);
+    ASSERT_EQ(made.status, 0) << made.messages;
+    bytes full;
+    for (size_t at = 0; at < 255; ++at)
+        full.push_back(static_cast<unsigned char>(at + 1));
+    EXPECT_EQ(made.output, hex_record(0x8000, full) + hex_record(0x8100, {'x'}) + end_record());
+}

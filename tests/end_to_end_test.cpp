@@ -112,8 +112,6 @@ TEST(EndToEnd, CommandLineAndStreams)
          {{"out.com", "CPM?"}}},
         {"an existing output is replaced", {"in", "out"}, {{"in", image}, {"out", std::string(50, 'o')}},
          patch, 0, "", "", {{"out", patched}}},
-        {"a fatal stop leaves what was written", {"in", "out"}, {{"in", image}}, ":028002007879FF\n",
-         2, "", "Line 1: Checksum error", {{"out", "01xy"}}},
         {"a fatal stop on standard output too", {"in"}, {{"in", image}}, hex_record(0x8001, {'z'}), 1,
          "0z", "Premature EOF; colon missing\n", {}},
         {"--help anywhere: the usage and the newer options on standard output", {"in", "out", "--help"},
@@ -129,6 +127,76 @@ TEST(EndToEnd, CommandLineAndStreams)
     };
     for (const e2e_case& c : cases)
         check_case(c);
+}
+
+// A run that stops leaves a named output exactly as it found it: not
+// made, not emptied, through a link too; nothing else is left beside it.
+// A device is written as the run goes.
+TEST(EndToEnd, AFailedRunLeavesTheOutputAsItWas)
+{
+    const std::string bad_record = ":028002007879FF\n";
+    const std::string kept = "keep me";
+    const std::vector<e2e_case> cases = {
+        {"a bad record, no output yet", {"in", "out"}, {{"in", image}}, bad_record, 2, "", "Line 1: Checksum error",
+         {{"out", std::nullopt}}},
+        {"a bad record, an output there", {"in", "out"}, {{"in", image}, {"out", kept}}, bad_record, 2, "",
+         "Line 1: Checksum error", {{"out", kept}}},
+        {"the hex text ends early", {"in", "out"}, {{"in", image}, {"out", kept}}, hex_record(0x8001, {'z'}), 1, "",
+         "Premature EOF; colon missing\n", {{"out", kept}}},
+        {"the output name forgotten: the hex file named as the output", {"-dsk", "in", "p.hex"},
+         {{"in", image}, {"p.hex", patch}}, "", 1, "", "Not a .DSK file\n", {{"p.hex", patch}}},
+        {"an image of another kind", {"-dsk", "in", "out"}, {{"in", image}, {"out", kept}}, patch, 1, "",
+         "Not a .DSK file\n", {{"out", kept}}},
+        {"a missing hex file", {"in", "out", "missing.hex"}, {{"in", image}, {"out", kept}}, "", 1, "",
+         "missing.hex: No such file or directory\n", {{"out", kept}}},
+        {"through a symbolic link", {"in", "link"}, {{"in", image}, {"sub/", ""}, {"sub/real", kept}}, bad_record, 2,
+         "", "Line 1: Checksum error", {{"sub/real", kept}}},
+        {"a device is written as the run goes", {"in", "/dev/stdout"}, {{"in", image}}, bad_record, 2, "01xy",
+         "Line 1: Checksum error", {}},
+        {"a run that succeeds replaces it", {"in", "out"}, {{"in", image}, {"out", kept}}, patch, 0, "", "",
+         {{"out", patched}}},
+    };
+    for (const e2e_case& c : cases) {
+        scratch_dir dir;
+        for (const auto& [name, bytes] : c.files) {
+            if (name.back() == '/')
+                fs::create_directories(dir / name);
+            else
+                write_file(dir / name, bytes);
+        }
+        if (c.args.back() == "link")
+            fs::create_symlink("sub/real", dir / "link");
+        run_options options;
+        options.stdin_bytes = c.stdin_bytes;
+        run_result result = run_mendle_binary(dir, c.args, options);
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(result.out, c.out) << c.name;
+        EXPECT_EQ(result.err, c.err) << c.name;
+        for (const auto& [name, bytes] : c.after) {
+            if (!bytes)
+                EXPECT_FALSE(fs::exists(dir / name)) << c.name << ": " << name;
+            else
+                EXPECT_EQ(read_file(dir / name), *bytes) << c.name << ": " << name;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path))
+            EXPECT_NE(entry.path().filename().string().substr(0, 8), ".mendle-") << c.name;
+    }
+}
+
+// A write that fails (a file size limit) leaves the output as it was.
+TEST(EndToEnd, AWriteErrorLeavesTheOutputAsItWas)
+{
+    scratch_dir dir;
+    write_file(dir / "big", std::string(200000, 'b'));
+    write_file(dir / "out", "keep me");
+    write_file(dir / "p.hex", patch);
+    std::string command = "cd '" + dir.path.string() + "' && ulimit -f 64 && trap '' XFSZ && '" MENDLE_BINARY
+                          "' big out p.hex 2> err";
+    EXPECT_NE(std::system(("bash -c \"" + command + "\"").c_str()), 0);
+    EXPECT_EQ(read_file(dir / "err"), "Error writing output file.\n");
+    EXPECT_EQ(read_file(dir / "out"), "keep me");
+    for (const auto& entry : fs::directory_iterator(dir.path))
+        EXPECT_NE(entry.path().filename().string().substr(0, 8), ".mendle-");
 }
 
 TEST(EndToEnd, OpeningFailures)

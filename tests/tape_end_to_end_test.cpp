@@ -77,7 +77,7 @@ TEST(TapeEndToEnd, FilesAndStandardStreams)
     run_result short_tape = run_mendle_binary(dir, {"-tap", "short.tap", "out.tap", "p.hex"});
     EXPECT_EQ(short_tape.status, 3);
     EXPECT_EQ(short_tape.err, "Program: run       \nPremature EOF on .TAP file\n");
-    EXPECT_EQ(read_file(dir / "out.tap"), read_file(dir / "short.tap"));
+    EXPECT_TRUE(read_file(dir / "out.tap") == expected);  // the stopped run leaves it as it was
 }
 
 // pasmo writes a BASIC loader and the code block; tzxlist reads each

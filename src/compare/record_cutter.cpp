@@ -83,21 +83,19 @@ void note_byte(record_cutter& cutter, unsigned char value, bool differs)
 {
     uint64_t i = cutter.index++;
     cutter.differences += differs;
-    if (cutter.open) {
-        if (differs && i <= cutter.last_allowed) {
-            cutter.bytes[cutter.held++] = value;
+    if (cutter.open && i <= cutter.last_allowed) {
+        cutter.bytes[cutter.held++] = value;
+        if (differs) {
             cutter.last_difference = i;
             return;
         }
-        if (!differs) {
-            cutter.bytes[cutter.held++] = value;
-            // could a difference at the next byte still join?
-            if (i - cutter.last_difference > 5 || i + 1 > cutter.last_allowed)
-                close_record(cutter);
-            return;
-        }
-        close_record(cutter);
+        // could a difference at the next byte still join?
+        if (i - cutter.last_difference > 5 || i + 1 > cutter.last_allowed)
+            close_record(cutter);
+        return;
     }
+    if (cutter.open)
+        close_record(cutter);  // full: the byte is the gap's
     if (!differs) {
         if (carries_across_wrap(cutter) && address_of(cutter, i) == 0xFFFF)
             cutter.carriers += static_cast<char>(value);

@@ -47,6 +47,9 @@ bool read_diff_command_line(int argc, const char* const* argv, diff_settings& se
             if (takes_value(argument, 'l')) {
                 if (!read_record_length(argument.substr(2), settings.record_length))
                     return refuse_value(argv[i]);
+            } else if (uint16_t base = 0; argument.size() >= 2 && (argument[1] | 0x20) == 'b' &&
+                                          !read_whole_base_address(argument.substr(2), base)) {
+                return refuse_value(argv[i]);  // -bogus, -b7F80h
             } else if (same_option("-ram", argument)) {
                 settings.ram_only = true;
             } else if (!read_option(argument, settings.image)) {

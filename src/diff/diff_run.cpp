@@ -29,7 +29,7 @@ exit_status run_mendle_diff(int argc, const char* const* argv)
     // created when an image fails to open
     program_files files;
     if (!open_program_input(files, settings.original_name, "original") ||
-        !open_program_input(files, settings.modified_name, "modified") || !open_program_output_replacing(files, settings.hex_name))
+        !open_program_input(files, settings.modified_name, "modified") || !open_program_output(files, settings.hex_name))
         return exit_status::refused;
     program_streams streams(files, "Error reading original file.\n", "Error reading modified file.\n");
     warn_of_another_kind(settings.image, settings.original_name, fill_input(streams.inputs[0], 8));

@@ -10,33 +10,67 @@ namespace mendle {
 
 namespace {
 
+constexpr size_t format_record_size = 16;
+constexpr unsigned unwritten = 0xE5;  // the filler of a formatted sector
+constexpr unsigned cpc_system_id = 0x41, cpc_data_id = 0xC1;
+// What a disk can hold, for the numbers of a format record: sectors of
+// 128 << 0..6 bytes, as many as a track's sector list names, blocks of
+// 1 to 16 KiB, at most 16 of them for the directory (its allocation bits).
+constexpr unsigned largest_sector_shift = 6, least_block_shift = 3, largest_block_shift = 7;
+constexpr unsigned most_sectors_a_track = 29, most_directory_blocks = 16;
+
 unsigned byte_at(const std::string& image, size_t at)
 {
     return at < image.size() ? static_cast<unsigned char>(image[at]) : 0;
 }
 
+[[noreturn]] void stop_on_bad_dsk()
+{
+    stop_run(exit_status::broken_io, "Bad .DSK file\n");
+}
+
 // The image's track of a track as the format counts them: with sides
 // alternating the t-th track of the file; on one side, side 0 of
 // cylinder t.
-size_t image_track(const dsk_image& disk, const cpm_format& format, unsigned track)
+size_t image_track(const dsk_image& disk, const cpm_format& format, size_t track)
 {
-    return format.sides_alternate ? track : size_t{track} * std::max(1u, disk.sides);
+    return format.sides_alternate ? track : track * std::max(1u, disk.sides);
 }
 
-// Where a logical sector (counted from the first track after the reserved
-// ones) lies.
-size_t sector_at(const dsk_image& disk, const std::string& image, const cpm_format& format, size_t sector)
+// Where byte offset of a block lies, or what is wrong with its sector.
+sector_state find_block_byte(const dsk_image& disk, const std::string& image, const cpm_format& format,
+                             unsigned block, uint32_t offset, size_t& at)
 {
-    unsigned track = format.reserved_tracks + static_cast<unsigned>(sector / format.sectors_per_track);
+    size_t sector = size_t{block} * (format.block_size / format.sector_size) + offset / format.sector_size;
+    size_t track = format.reserved_tracks + sector / format.sectors_per_track;
     unsigned id = format.first_id + static_cast<unsigned>(sector % format.sectors_per_track);
-    return dsk_sector_at(disk, image.size(), image_track(disk, format, track), id, format.sector_size);
+    sector_state state = dsk_find_sector(disk, image.size(), image_track(disk, format, track), id,
+                                         format.sector_size, at);
+    at += offset % format.sector_size;
+    return state;
 }
 
 size_t block_byte_at(const dsk_image& disk, const std::string& image, const cpm_format& format, unsigned block,
                      uint32_t offset)
 {
-    size_t sector = size_t{block} * (format.block_size / format.sector_size) + offset / format.sector_size;
-    return sector_at(disk, image, format, sector) + offset % format.sector_size;
+    size_t at = 0;
+    switch (find_block_byte(disk, image, format, block, offset, at)) {
+    case sector_state::usable: return at;
+    case sector_state::unsupported: stop_run(exit_status::refused, "Unsupported .DSK file\n");
+    case sector_state::missing: break;
+    }
+    stop_on_bad_dsk();
+}
+
+// A FAT file system's boot sector (MS-DOS, the PCW16): a jump, then a
+// sector size and a cluster size that are powers of two.
+bool is_fat_boot_sector(const std::string& image, size_t at)
+{
+    unsigned jump = byte_at(image, at), sector_size = byte_at(image, at + 11) | byte_at(image, at + 12) << 8;
+    unsigned cluster = byte_at(image, at + 13);
+    bool jumps = jump == 0xE9 || (jump == 0xEB && byte_at(image, at + 2) == 0x90);
+    return jumps && sector_size >= 128 && sector_size <= 4096 && (sector_size & (sector_size - 1)) == 0 &&
+           cluster != 0 && (cluster & (cluster - 1)) == 0;
 }
 
 }  // namespace
@@ -44,37 +78,52 @@ size_t block_byte_at(const dsk_image& disk, const std::string& image, const cpm_
 cpm_format read_cpm_format(const dsk_image& disk, const std::string& image)
 {
     cpm_format format;
-    int first = dsk_first_id(disk, 0);
-    if (first == 0x41 || first == 0xC1) {
-        format.reserved_tracks = first == 0x41 ? 2 : 0;
-        format.first_id = static_cast<unsigned>(first);
+    int lowest = dsk_lowest_id(disk, 0);
+    if (lowest == cpc_system_id || lowest == cpc_data_id) {
+        format.reserved_tracks = lowest == cpc_system_id ? 2 : 0;
+        format.first_id = static_cast<unsigned>(lowest);
         return format;
     }
     // the format record in the first sector of a +3 or PCW disk
-    size_t record = dsk_sector_at(disk, image.size(), 0, 1, 16);
-    if (byte_at(image, record) == 0xE5)
+    size_t record = dsk_sector_at(disk, image.size(), 0, 1, format_record_size);
+    if (is_fat_boot_sector(image, record))
+        stop_run(exit_status::refused, "Unsupported .DSK file\n");
+    if (byte_at(image, record) == unwritten)
         return format;  // never written: the +3's own
     unsigned sidedness = byte_at(image, record + 1) & 3;
-    if (sidedness > 1)
-        stop_run(exit_status::refused, "Unsupported .DSK file\n");
+    if (sidedness == 2)
+        stop_run(exit_status::refused, "Unsupported .DSK file\n");  // two sides one after the other
+    unsigned tracks = byte_at(image, record + 2), sectors = byte_at(image, record + 3);
+    unsigned sector_shift = byte_at(image, record + 4), reserved = byte_at(image, record + 5);
+    unsigned block_shift = byte_at(image, record + 6), directory_blocks = byte_at(image, record + 7);
+    unsigned sides = sidedness == 1 ? 2 : 1;
+    // every number within what a disk can hold before any sum is made of them
+    if (sidedness == 3 || tracks == 0 || sectors == 0 || sectors > most_sectors_a_track ||
+        sector_shift > largest_sector_shift || block_shift < least_block_shift || block_shift > largest_block_shift ||
+        block_shift < sector_shift || directory_blocks == 0 || directory_blocks > most_directory_blocks ||
+        reserved >= tracks * sides)
+        stop_on_bad_dsk();
     format.sides_alternate = sidedness == 1;
-    format.tracks = byte_at(image, record + 2);
-    format.sectors_per_track = byte_at(image, record + 3);
-    format.sector_size = 128u << byte_at(image, record + 4);
-    format.reserved_tracks = byte_at(image, record + 5);
-    format.block_size = 128u << byte_at(image, record + 6);
-    format.directory_blocks = byte_at(image, record + 7);
-    if (format.sectors_per_track == 0 || format.block_size < format.sector_size || format.sector_size > 8192 ||
-        format.block_size > 32768)
-        stop_run(exit_status::broken_io, "Bad .DSK file\n");
+    format.tracks = tracks;
+    format.sectors_per_track = sectors;
+    format.sector_size = 128u << sector_shift;
+    format.reserved_tracks = reserved;
+    format.block_size = 128u << block_shift;
+    format.directory_blocks = directory_blocks;
+    if (cpm_total_blocks(format) <= directory_blocks)
+        stop_on_bad_dsk();
     return format;
+}
+
+uint32_t cpm_total_blocks(const cpm_format& format)
+{
+    uint64_t tracks = uint64_t{format.tracks} * (format.sides_alternate ? 2 : 1) - format.reserved_tracks;
+    return static_cast<uint32_t>(tracks * format.sectors_per_track * format.sector_size / format.block_size);
 }
 
 std::vector<cpm_file> read_cpm_directory(const dsk_image& disk, const std::string& image, const cpm_format& format)
 {
-    unsigned total_blocks = (format.tracks * (format.sides_alternate ? 2 : 1) - format.reserved_tracks) *
-                            format.sectors_per_track * format.sector_size / format.block_size;
-    bool wide = total_blocks > 256;  // block numbers of two bytes
+    bool wide = cpm_total_blocks(format) > 256;  // block numbers of two bytes
     size_t entries = size_t{format.directory_blocks} * format.block_size / 32;
     // each file by user, name and type, with its entries by extent
     std::vector<std::tuple<unsigned, std::string, std::string>> order;
@@ -98,7 +147,7 @@ std::vector<cpm_file> read_cpm_directory(const dsk_image& disk, const std::strin
         if (extents.find(key) == extents.end())
             order.push_back(key);
         unsigned extent = static_cast<unsigned char>(bytes[14]) * 32 + static_cast<unsigned char>(bytes[12]);
-        extents[key][extent] = entry;
+        extents[key].emplace(extent, entry);  // the first entry of an extent is the one CP/M reads
     }
     std::vector<cpm_file> files;
     for (const auto& key : order) {
@@ -132,22 +181,22 @@ std::string cpm_shown_name(const cpm_file& file)
     return type.empty() ? name : name + "." + type;
 }
 
+sector_state cpm_find_byte(const dsk_image& disk, const std::string& image, const cpm_format& format,
+                           const cpm_file& file, uint32_t offset, size_t& at)
+{
+    size_t index = offset / format.block_size;
+    if (index >= file.blocks.size())
+        return sector_state::missing;
+    return find_block_byte(disk, image, format, file.blocks[index], offset % format.block_size, at);
+}
+
 bool cpm_bytes_readable(const dsk_image& disk, const std::string& image, const cpm_format& format,
                         const cpm_file& file, uint32_t count)
 {
-    for (uint32_t offset = 0; offset < count; offset += format.sector_size) {
-        size_t index = offset / format.block_size;
-        if (index >= file.blocks.size())
+    size_t at = 0;
+    for (uint32_t offset = 0; offset < count; offset += format.sector_size)
+        if (cpm_find_byte(disk, image, format, file, offset, at) != sector_state::usable)
             return false;
-        size_t sector = size_t{file.blocks[index]} * (format.block_size / format.sector_size) +
-                        offset % format.block_size / format.sector_size;
-        unsigned track = format.reserved_tracks + static_cast<unsigned>(sector / format.sectors_per_track);
-        unsigned id = format.first_id + static_cast<unsigned>(sector % format.sectors_per_track);
-        size_t at = 0;
-        if (dsk_find_sector(disk, image.size(), image_track(disk, format, track), id, format.sector_size, at) !=
-            sector_state::usable)
-            return false;
-    }
     return true;
 }
 
@@ -156,7 +205,7 @@ size_t cpm_byte_at(const dsk_image& disk, const std::string& image, const cpm_fo
 {
     size_t index = offset / format.block_size;
     if (index >= file.blocks.size())
-        stop_run(exit_status::broken_io, "Bad .DSK file\n");
+        stop_on_bad_dsk();
     return block_byte_at(disk, image, format, file.blocks[index], offset % format.block_size);
 }
 

@@ -19,10 +19,15 @@ struct cpm_format {
     unsigned first_id = 1;
 };
 
-// What the first sector ID of cylinder 0 side 0 and, for +3 and PCW
-// disks, the format record in sector 1 say; "Unsupported .DSK file"
-// for two sides one after the other.
+// What the lowest sector ID of cylinder 0 side 0 and, for +3 and PCW
+// disks, the format record in sector 1 say: "Bad .DSK file" for numbers
+// no disk has, "Unsupported .DSK file" for two sides one after the other
+// and for a FAT file system (MS-DOS, the PCW16).
 cpm_format read_cpm_format(const dsk_image& disk, const std::string& image);
+
+// The blocks of the disk after its reserved tracks, the directory's
+// included.
+uint32_t cpm_total_blocks(const cpm_format& format);
 
 struct cpm_file {
     unsigned user;
@@ -32,11 +37,16 @@ struct cpm_file {
 };
 
 // The files in directory order of their first entry, each its entries in
-// extent order.
+// extent order; of two entries for one extent the first.
 std::vector<cpm_file> read_cpm_directory(const dsk_image& disk, const std::string& image, const cpm_format& format);
 
 // "NAME.TYP" with trailing spaces dropped, no "." for an empty type.
 std::string cpm_shown_name(const cpm_file& file);
+
+// Where byte offset of the file lies, without a stop: what is wrong with
+// its sector otherwise (missing too past the file's blocks).
+sector_state cpm_find_byte(const dsk_image& disk, const std::string& image, const cpm_format& format,
+                           const cpm_file& file, uint32_t offset, size_t& at);
 
 // Whether the file's first count bytes can be read, without a stop: for
 // looking at headers, which files a patch never reaches may lack.

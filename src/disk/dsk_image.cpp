@@ -1,5 +1,6 @@
 #include "disk/dsk_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "io/fatal_stop.h"
@@ -10,6 +11,9 @@ namespace {
 
 constexpr size_t info_size = 256;  // the disk information block, and each track's
 constexpr size_t sector_list_at = 0x18, sector_entry_size = 8;
+constexpr size_t track_table_at = 0x34;  // an extended image's track sizes, one byte each
+constexpr unsigned largest_size_code = 6;  // 8 KiB sectors: the most a controller writes
+constexpr unsigned most_sides = 2;
 
 unsigned byte_at(const std::string& image, size_t at)
 {
@@ -38,12 +42,15 @@ dsk_track read_track(const std::string& image, size_t at, bool extended)
     for (unsigned i = 0; i < count && sector_list_at + (i + 1) * sector_entry_size <= info_size; ++i) {
         size_t entry = at + sector_list_at + i * sector_entry_size;
         dsk_sector_entry sector;
+        sector.cylinder = byte_at(image, entry);
         sector.id = byte_at(image, entry + 2);
         sector.size_code = byte_at(image, entry + 3);
         sector.st1 = byte_at(image, entry + 4);
         sector.st2 = byte_at(image, entry + 5);
-        sector.stored = extended ? byte_at(image, entry + 6) | byte_at(image, entry + 7) << 8
-                                 : size_t{128} << (track_code & 7);
+        // a size code past any sector's stores nothing that can be read
+        sector.stored = extended                         ? byte_at(image, entry + 6) | byte_at(image, entry + 7) << 8
+                        : track_code <= largest_size_code ? size_t{128} << track_code
+                                                          : 0;
         sector.at = data;
         data += sector.stored;
         track.sectors.push_back(sector);
@@ -62,9 +69,12 @@ dsk_image read_dsk(const std::string& image)
         stop_run(exit_status::refused, "Not a .DSK file\n");
     disk.tracks = byte_at(image, 0x30);
     disk.sides = byte_at(image, 0x31);
+    size_t track_count = size_t{disk.tracks} * disk.sides;
+    if (disk.sides > most_sides || (disk.extended && track_table_at + track_count > info_size))
+        stop_on_bad_dsk();
     size_t at = info_size;
-    for (size_t t = 0; t < size_t{disk.tracks} * disk.sides; ++t) {
-        size_t size = disk.extended ? size_t{byte_at(image, 0x34 + t)} * 256
+    for (size_t t = 0; t < track_count; ++t) {
+        size_t size = disk.extended ? size_t{byte_at(image, track_table_at + t)} * 256
                                     : size_t{byte_at(image, 0x32) | byte_at(image, 0x33) << 8};
         disk.track_list.push_back(size == 0 ? dsk_track{} : read_track(image, at, disk.extended));
         at += size;
@@ -78,8 +88,9 @@ sector_state dsk_find_sector(const dsk_image& disk, size_t image_size, size_t tr
     if (track >= disk.track_list.size() || !disk.track_list[track].present)
         return sector_state::missing;
     const dsk_sector_entry* found = nullptr;
+    size_t cylinder = track / std::max(1u, disk.sides);
     for (const dsk_sector_entry& sector : disk.track_list[track].sectors) {
-        if (sector.id != id)
+        if (sector.id != id || sector.cylinder != cylinder)
             continue;
         if (found)
             return sector_state::unsupported;  // the same ID twice: which is read depends on the drive
@@ -108,11 +119,14 @@ size_t dsk_sector_at(const dsk_image& disk, size_t image_size, size_t track, uns
     stop_on_bad_dsk();
 }
 
-int dsk_first_id(const dsk_image& disk, size_t track)
+int dsk_lowest_id(const dsk_image& disk, size_t track)
 {
-    if (track >= disk.track_list.size() || disk.track_list[track].sectors.empty())
-        return -1;
-    return static_cast<int>(disk.track_list[track].sectors.front().id);
+    int lowest = -1;
+    if (track < disk.track_list.size())
+        for (const dsk_sector_entry& sector : disk.track_list[track].sectors)
+            if (lowest < 0 || sector.id < static_cast<unsigned>(lowest))
+                lowest = static_cast<int>(sector.id);
+    return lowest;
 }
 
 }  // namespace mendle

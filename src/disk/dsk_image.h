@@ -13,6 +13,7 @@ namespace mendle {
 inline constexpr size_t dsk_largest_file = size_t{4} << 20;
 
 struct dsk_sector_entry {
+    unsigned cylinder;  // C: a controller finds the sector only on the cylinder it names
     unsigned id;        // R
     unsigned size_code; // N
     unsigned st1, st2;
@@ -32,11 +33,15 @@ struct dsk_image {
 };
 
 // The container's layout, or "Not a .DSK file" (status 1) for another
-// signature. Tracks whose blocks lie past the end are left out; their
-// sectors are judged only where a patch needs them.
+// signature, "Bad .DSK file" (status 3) for more sides than a disk has or
+// more tracks than an extended image's table holds. Tracks whose blocks
+// lie past the end are left out; their sectors are judged only where a
+// patch needs them.
 dsk_image read_dsk(const std::string& image);
 
-// Where the data of sector id on the logical track lies, of size bytes:
+// Where the data of sector id on the logical track lies, of size bytes
+// (the sector whose ID names the track's cylinder and id, as a disk
+// controller finds it):
 // "Bad .DSK file" (status 3) when the track does not hold it or it lies
 // past the image's end; "Unsupported .DSK file" (status 1) when it is
 // there twice, stored shorter, or flagged with an error in ST1 or ST2.
@@ -48,7 +53,8 @@ enum class sector_state { usable, missing, unsupported };
 sector_state dsk_find_sector(const dsk_image& disk, size_t image_size, size_t track, unsigned id, size_t size,
                              size_t& at);
 
-// The first sector ID listed on a logical track, or -1 for none.
-int dsk_first_id(const dsk_image& disk, size_t track);
+// The lowest sector ID on a logical track, or -1 for none: the order the
+// sectors are listed in is the interleave, which says nothing.
+int dsk_lowest_id(const dsk_image& disk, size_t track);
 
 }  // namespace mendle

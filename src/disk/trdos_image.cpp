@@ -18,6 +18,7 @@ constexpr size_t catalogue_entries = 128, entry_size = 16;
 constexpr size_t least_trd = 9 * trdos_sector_size;  // the catalogue and the disk information
 constexpr size_t disk_id_at = 0x8E7;
 constexpr unsigned char trdos_disk_id = 0x10;
+constexpr char deleted_mark = 0x01;  // the first byte of a deleted file's name
 constexpr char scl_signature[] = "SINCLAIR";
 constexpr size_t scl_signature_size = 8, scl_entry_size = 14;
 
@@ -54,8 +55,8 @@ trdos_disk read_trd(const std::string& image)
         size_t at = entry * entry_size;
         if (image[at] == 0x00)
             break;  // the end of the catalogue
-        if (image[at] == 0x01)
-            continue;  // a deleted file
+        if (image[at] == deleted_mark)
+            continue;
         trdos_file file = read_entry(image, at);
         file.data_at = (size_t{byte_at(image, at + 15)} * 16 + byte_at(image, at + 14)) * trdos_sector_size;
         disk.files.push_back(file);
@@ -88,7 +89,8 @@ trdos_disk read_scl(const std::string& image)
         trdos_file file = read_entry(image, at);
         file.data_at = data;
         data += file.sectors * trdos_sector_size;
-        disk.files.push_back(file);
+        if (image[at] != deleted_mark)  // deleted, as it is once written to a disk
+            disk.files.push_back(file);
     }
     if (image.size() < data + 4)
         stop_on_short_scl();

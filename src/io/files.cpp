@@ -149,7 +149,8 @@ bool open_program_input(program_files& files, const char* name, const char* role
     return true;
 }
 
-bool open_program_output(program_files& files, const char* name)
+// The output opened where the name leads, written as it goes.
+static bool open_output_directly(program_files& files, const char* name)
 {
     files.output_name = name;
     if (!name) {
@@ -190,10 +191,10 @@ static bool follow_links(const char* name, std::string& target)
     return false;
 }
 
-bool open_program_output_replacing(program_files& files, const char* name)
+bool open_program_output(program_files& files, const char* name)
 {
     if (!name)
-        return open_program_output(files, name);
+        return open_output_directly(files, name);
     std::string target;
     struct stat status;
     if (stat(name, &status) == 0) {
@@ -201,7 +202,7 @@ bool open_program_output_replacing(program_files& files, const char* name)
         // standard output (/dev/stdout) writes where it goes
         struct stat standard;
         if (!S_ISREG(status.st_mode) || (fstat(STDOUT_FILENO, &standard) == 0 && same_file(status, standard)))
-            return open_program_output(files, name);
+            return open_output_directly(files, name);
         if (const char* role = clashing_role(status, files.guarded, files.guarded_count)) {
             write_message("%s: output file is the same as the %s file\n", name, role);
             return false;
@@ -221,10 +222,8 @@ bool open_program_output_replacing(program_files& files, const char* name)
     size_t slash = target.rfind('/');
     std::string temporary = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".mendle-XXXXXX";
     int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        report_file_error(name);
-        return false;
-    }
+    if (fd < 0)
+        return open_output_directly(files, name);  // written in place, as a plain output is
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);  // as a new file would be made
@@ -233,6 +232,12 @@ bool open_program_output_replacing(program_files& files, const char* name)
     files.temporary_name = temporary;
     files.replaced_name = target;
     return true;
+}
+
+program_files::~program_files()
+{
+    if (!temporary_name.empty())
+        unlink(temporary_name.c_str());
 }
 
 program_streams::program_streams(program_files& files, const char* first_read_error, const char* second_read_error)
@@ -257,6 +262,7 @@ exit_status finish_program_output(program_files& files, output_stream& output, e
             files.output.close_now();
         if (!files.temporary_name.empty())
             unlink(files.temporary_name.c_str());
+        files.temporary_name.clear();
         return status;
     }
     bool closed = files.output.close_now();
@@ -268,6 +274,7 @@ exit_status finish_program_output(program_files& files, output_stream& output, e
         saved_errno = errno;
     if (!files.temporary_name.empty() && !replaced)
         unlink(files.temporary_name.c_str());
+    files.temporary_name.clear();
     if (replaced)
         return status;
     if (!files.output_name || files.output_is_standard) {

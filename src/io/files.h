@@ -78,9 +78,14 @@ struct program_files {
     bool output_is_standard = false;    // a name for a closed standard output: fails as it does
     const char* output_failure_message = nullptr;  // for a named output too; none: "name: text"
     // A whole-or-nothing output: written here, renamed over replaced_name
-    // once it is complete, removed on any stop.
+    // once it is complete, removed on any stop, an unwinding one included.
     std::string temporary_name;
     std::string replaced_name;
+
+    program_files() = default;
+    program_files(const program_files&) = delete;
+    program_files& operator=(const program_files&) = delete;
+    ~program_files();
 };
 
 // Opens the named input, or takes standard input for a null name. A
@@ -89,15 +94,14 @@ struct program_files {
 bool open_program_input(program_files& files, const char* name, const char* role);
 
 // Opens the named output, or takes standard output for a null name,
-// refusing one that is a guarded file. False once the message is out.
-bool open_program_output(program_files& files, const char* name);
-
-// The same, for an output that must appear whole or not at all: a name
+// refusing one that is a guarded file; false once the message is out.
+// The output appears whole or not at all: a name
 // of a regular file, or of none yet, is written to a temporary file
 // beside where its symbolic links lead, left as it was until the finish
-// renames that into place. Any other name (a FIFO, a device) is written
-// directly.
-bool open_program_output_replacing(program_files& files, const char* name);
+// renames that into place. Any other name (a FIFO, a device), and one
+// with no room for a temporary file beside it (a folder that cannot be
+// written), is written directly.
+bool open_program_output(program_files& files, const char* name);
 
 // The streams over a program's files once they are open: each input
 // read with its own message for a failed read, the output buffered, and

@@ -13,6 +13,7 @@
 #include "kinds/file_records.h"
 #include "kinds/read_whole.h"
 #include "text/option_text.h"
+#include "text/printable_name.h"
 
 namespace mendle {
 
@@ -125,10 +126,11 @@ void patch_dsk(const image_settings& settings, std::string& image, hex_reader& r
     std::vector<placed_record> placed = place_file_records(
         reader, file_targets_of(targets), settings.file_name != nullptr, ".DSK", [&](size_t which) {
             const target& aim = targets[which];
+            std::string name = printable_name(cpm_shown_name(*aim.file));
             if (aim.loads)
-                write_message("File:    %s %u,%u\n", cpm_shown_name(*aim.file).c_str(), aim.range.start, aim.length);
+                write_message("File:    %s %u,%u\n", name.c_str(), aim.range.start, aim.length);
             else
-                write_message("File:    %s\n", cpm_shown_name(*aim.file).c_str());
+                write_message("File:    %s\n", name.c_str());
         });
     // every sector the records need is judged before anything is written
     std::vector<std::vector<size_t>> positions;
@@ -158,10 +160,15 @@ void diff_dsk(const image_settings& settings, const std::string& original, const
     dsk_disk disk = read_disk(original);
     read_disk(modified);
     std::vector<target> targets = patch_targets(disk, original, settings);
-    diff_file_targets(
-        pair, original, modified, file_targets_of(targets),
-        [&](size_t t, uint32_t offset) { return data_byte_at(disk, original, targets[t], offset); },
-        [](size_t) { return false; });
+    // a byte whose sector cannot be read is one mendle stops at: no record goes there
+    auto position = [&](size_t t, uint32_t offset) {
+        size_t at = 0;
+        const target& aim = targets[t];
+        bool usable = cpm_find_byte(disk.image, original, disk.format, *aim.file, aim.data_from + offset, at) ==
+                      sector_state::usable;
+        return usable ? at : SIZE_MAX;
+    };
+    diff_file_targets(pair, original, modified, file_targets_of(targets), position, [](size_t) { return false; });
 }
 
 void patch_read_dsk(const image_settings& settings, hex_reader& reader, image_writer& writer, byte_listing* listing)

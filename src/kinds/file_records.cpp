@@ -7,12 +7,13 @@
 namespace mendle {
 
 uint32_t offset_for_record(const load_range& range, uint32_t next, uint32_t length, uint16_t address, size_t count,
-                           long line, const char* end_name, bool by_address)
+                           long line, const char* end_name)
 {
     uint16_t position = static_cast<uint16_t>(range.start + next);
-    if (by_address ? address < position : offset_in(range, address) < next)
-        stop_run(exit_status::refused, "Line %ld: Records out of sequence at %x > %x\n", line, address, position);
     uint32_t offset = offset_in(range, address);
+    // before the last record's end, or before what loads there at all
+    if (offset < next || (!range_holds(range, address) && address < range.start))
+        stop_run(exit_status::refused, "Line %ld: Records out of sequence at %x > %x\n", line, address, position);
     if (offset + count > length)
         stop_run(exit_status::refused, "Line %ld: Record past the end of %s at %x\n", line, end_name, address);
     return offset;
@@ -37,12 +38,9 @@ std::vector<placed_record> place_file_records(hex_reader& reader, const std::vec
                 stop_run(exit_status::refused, "Line %ld: No file loads at %x on %s file\n", line, header.address,
                          disk_name);
         }
-        // the file -file: names takes the records from its first address
-        // on, as a tape's one block; the first holding file takes them by
-        // offset
+        // in the file's byte order, its range wrapping past 0xFFFF or not
         const file_target& aim = targets[which];
-        uint32_t offset =
-            offset_for_record(aim.range, next[which], aim.length, header.address, data.size(), line, "the file", by_name);
+        uint32_t offset = offset_for_record(aim.range, next[which], aim.length, header.address, data.size(), line, "the file");
         if (!reached[which]) {
             first_reached(which);
             reached[which] = 1;

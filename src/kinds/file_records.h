@@ -24,12 +24,12 @@ struct file_target {
 
 // Where a record of count bytes at address lies in what loads at range
 // (a tape block, a file), next being the offset after the record before:
-// its offset, after the checks they share. Below next is "Records out of
-// sequence" (compared by address with by_address, as a named file's are,
-// else by offset from the start, wrapping as addresses do); past length
-// is "Record past the end of <end_name>".
+// its offset, after the checks they share. Below next (by offset from the
+// start, wrapping as addresses do), or below the start outside the range,
+// is "Records out of sequence"; past length is "Record past the end of
+// <end_name>".
 uint32_t offset_for_record(const load_range& range, uint32_t next, uint32_t length, uint16_t address, size_t count,
-                           long line, const char* end_name, bool by_address = false);
+                           long line, const char* end_name);
 
 struct placed_record {
     size_t target;
@@ -50,9 +50,9 @@ std::vector<file_target> file_targets_of(const std::vector<target>& targets)
 
 // Reads every record and places it: "No file loads at %x on %s file",
 // "Records out of sequence", "Record past the end of the file", status 1.
-// With by_name the one target takes every record from its first address
-// on; otherwise each goes to the first target holding its address, at its
-// offset. first_reached(target) runs once a target, when a record first
+// With by_name the one target takes every record, at its offset from the
+// target's first address; otherwise each goes to the first target holding
+// its address. first_reached(target) runs once a target, when a record first
 // reaches it (to list it, to judge its data).
 std::vector<placed_record> place_file_records(hex_reader& reader, const std::vector<file_target>& targets,
                                               bool by_name, const char* disk_name,

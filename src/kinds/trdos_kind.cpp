@@ -11,6 +11,7 @@
 #include "io/fatal_stop.h"
 #include "kinds/file_records.h"
 #include "kinds/read_whole.h"
+#include "text/printable_name.h"
 
 namespace mendle {
 
@@ -64,7 +65,7 @@ void patch_trdos(const trdos_format& format, const image_settings& settings, std
         reader, file_targets_of(targets), settings.file_name != nullptr, format.name, [&](size_t which) {
             const target& aim = targets[which];
             check_file_data(disk, aim, image.size());
-            write_message("File:    %s %u,%u\n", trdos_shown_name(*aim.file).c_str(), aim.file->start,
+            write_message("File:    %s %u,%u\n", printable_name(trdos_shown_name(*aim.file)).c_str(), aim.file->start,
                           aim.file->length);
         });
     for (const placed_record& record : placed) {

@@ -40,7 +40,9 @@ static bool is_white_space(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-bool read_base_address(std::string_view text, uint16_t& base_address)
+// How many characters of text the number after -b takes, its value
+// set when there is a digit.
+static size_t read_base_number(std::string_view text, uint16_t& base_address)
 {
     size_t i = 0;
     while (i < text.size() && is_white_space(text[i]))
@@ -54,9 +56,24 @@ bool read_base_address(std::string_view text, uint16_t& base_address)
         value = static_cast<uint16_t>(value * 16 + hex_digit_value(text[i]));
         any_digit = true;
     }
-    if (any_digit)
-        base_address = negative ? static_cast<uint16_t>(-value) : value;
-    return any_digit;
+    if (!any_digit)
+        return 0;
+    base_address = negative ? static_cast<uint16_t>(-value) : value;
+    return i;
+}
+
+bool read_base_address(std::string_view text, uint16_t& base_address)
+{
+    return read_base_number(text, base_address) > 0;
+}
+
+bool read_whole_base_address(std::string_view text, uint16_t& base_address)
+{
+    uint16_t value = base_address;
+    if (text.empty() || read_base_number(text, value) != text.size())
+        return false;
+    base_address = value;
+    return true;
 }
 
 static bool is_letter(char c)

@@ -19,6 +19,10 @@ bool takes_value(std::string_view argument, char letter);
 // base_address keeps its value; true when there was one.
 bool read_base_address(std::string_view text, uint16_t& base_address);
 
+// The same number with nothing after its digits: the -b that the newer
+// programs take.
+bool read_whole_base_address(std::string_view text, uint16_t& base_address);
+
 // The digits after -l (mendle-diff, mendle-pok): decimal only, 1 to 255.
 bool read_record_length(std::string_view digits, unsigned& length);
 

@@ -1,0 +1,22 @@
+#include "text/printable_name.h"
+
+namespace mendle {
+
+std::string printable_name(std::string_view stored)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string shown;
+    for (char c : stored) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += digits[byte >> 4];
+            shown += digits[byte & 0xF];
+        }
+    }
+    return shown;
+}
+
+}  // namespace mendle
