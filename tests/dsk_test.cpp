@@ -18,11 +18,15 @@ namespace {
 
 // A CPC data disk (no reserved track, 1 KiB blocks of two sectors): the
 // directory in blocks 0-1, GAME.COM in blocks 5, 3 and 9, 3 KiB long.
-std::string cpc_data_disk(bool extended)
+// With stale, a later entry of the same name and extent that CP/M does
+// not read.
+std::string cpc_data_disk(bool extended, std::vector<unsigned> order = {0, 5, 1, 6, 2, 7, 3, 8, 4},
+                          bool stale = false)
 {
     dsk_layout layout;
     layout.extended = extended;
-    return dsk_image_of(layout, [](unsigned track, unsigned sector) {
+    layout.order = order;
+    return dsk_image_of(layout, [stale](unsigned track, unsigned sector) {
         unsigned logical = track * 9 + sector;
         if (logical == 0) {
             std::string entry(32, '\0');
@@ -32,7 +36,9 @@ std::string cpc_data_disk(bool extended)
             entry[16] = 5;
             entry[17] = 3;
             entry[18] = 9;
-            return entry + std::string(512 - 32, '\xE5');
+            std::string later = entry;
+            later[16] = 11;
+            return entry + (stale ? later : std::string(32, '\xE5')) + std::string(512 - 64, '\xE5');
         }
         if (logical < 4)
             return std::string(512, '\xE5');  // the rest of the directory, unused
@@ -298,4 +304,102 @@ TEST(Dsk, TwoSidesOneAfterTheOtherAreNotRead)
     patch_result result = patch_in_process(settings, image, hex_record(0x0100, {1}) + end_record());
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.messages, "Unsupported .DSK file\n");
+}
+
+namespace {
+
+// The sector entry whose data lies at data_at: ST2 and the cylinder its ID
+// names are in it.
+size_t sector_entry_of(const std::string& image, size_t data_at)
+{
+    mendle::dsk_image disk = mendle::read_dsk(image);
+    for (size_t t = 0; t < disk.track_list.size(); ++t)
+        for (size_t i = 0; i < disk.track_list[t].sectors.size(); ++i)
+            if (disk.track_list[t].sectors[i].at <= data_at && data_at < disk.track_list[t].sectors[i].at + 512)
+                return 256 + t * (256 + 9 * 512) + 0x18 + i * 8;
+    return 0;
+}
+
+// The +3 disk with a format record written in its first sector.
+std::string plus3_disk_with_record(const std::string& record)
+{
+    std::string image = plus3_disk();
+    image.replace(512, record.size(), record);  // ID 1 is listed first on track 0
+    return image;
+}
+
+}  // namespace
+
+// Numbers no disk has are refused before any sum is made of them; a disk
+// of another file system is not this tool's; the format is told by the
+// lowest ID, whatever the interleave; a sector is found on the cylinder
+// its ID names; of two entries of one extent the first is the file's.
+TEST(Dsk, BadAndForeignDisksAreRefused)
+{
+    const std::string plus3_record("\x00\x00\x28\x09\x02\x01\x03\x02\x2A\x52", 10);
+    auto record_with = [&](size_t at, unsigned value) {
+        std::string record = plus3_record;
+        record[at] = static_cast<char>(value);
+        return plus3_disk_with_record(record);
+    };
+    const std::string patch = hex_record(0x8005, {0x55}) + end_record();
+    const std::string code_file = "File:    CODE.BIN 32768,200\n";
+    std::string fat = plus3_disk_with_record(std::string("\xEB\x3C\x90MSDOS5.0\x00\x02\x02\x01\x00", 16));
+    std::string rotated = cpc_data_disk(false, {7, 3, 8, 4, 0, 5, 1, 6, 2});
+    std::string other_cylinder = cpc_data_disk(false);
+    for (unsigned i = 0; i < 9; ++i)  // track 1, which holds block 5
+        other_cylinder[256 + (256 + 9 * 512) + 0x18 + i * 8] = 3;
+    std::string stale = cpc_data_disk(false, {0, 5, 1, 6, 2, 7, 3, 8, 4}, true);
+    expect_dsk_cases({
+        {"a +3 format record", plus3_disk_with_record(plus3_record), patch, 0,
+         [&] { std::string e = plus3_disk_with_record(plus3_record); e[byte_of(e, 0, 133)] = '\x55'; return e; }(),
+         code_file},
+        {"a sector size shift of 25", record_with(4, 25), patch, 3, "", "Bad .DSK file\n"},
+        {"a sector size shift of 0xFF", record_with(4, 0xFF), patch, 3, "", "Bad .DSK file\n"},
+        {"a sector size shift of 32", record_with(4, 32), patch, 3, "", "Bad .DSK file\n"},
+        {"a block shift of 0xFF", record_with(6, 0xFF), patch, 3, "", "Bad .DSK file\n"},
+        {"blocks smaller than sectors", record_with(4, 5), patch, 3, "", "Bad .DSK file\n"},
+        {"no sectors a track", record_with(3, 0), patch, 3, "", "Bad .DSK file\n"},
+        {"no tracks", record_with(2, 0), patch, 3, "", "Bad .DSK file\n"},
+        {"no directory", record_with(7, 0), patch, 3, "", "Bad .DSK file\n"},
+        {"every track reserved", record_with(5, 40), patch, 3, "", "Bad .DSK file\n"},
+        {"sides of no known kind", record_with(1, 3), patch, 3, "", "Bad .DSK file\n"},
+        {"a FAT file system", fat, patch, 1, "", "Unsupported .DSK file\n"},
+        {"a CPC data disk whose track 0 lists C8 first", rotated, hex_record(0x0100, {0x11}) + end_record(), 0,
+         [&] { std::string e = rotated; e[byte_of(rotated, 0, 0)] = '\x11'; return e; }(),
+         "File:    GAME.COM 256,3072\n"},
+        {"IDs that name another cylinder", other_cylinder, hex_record(0x0100, {0x11}) + end_record(), 3, "",
+         "File:    GAME.COM 256,3072\nBad .DSK file\n"},
+        {"the first of two entries for one extent", stale, hex_record(0x0100, {0x11}) + end_record(), 0,
+         [&] { std::string e = stale; e[byte_of(cpc_data_disk(false), 0, 0)] = '\x11'; return e; }(),
+         "File:    GAME.COM 256,3072\n"},
+    });
+}
+
+// A candidate with a sector that cannot be read takes no record there,
+// as mendle stops at one: mendle-diff makes the patch of the rest.
+TEST(Dsk, MendleDiffPassesSectorsThatCannotBeRead)
+{
+    const std::string image = plus3_disk();
+    std::string flagged = image, missing = image;
+    size_t big_sector = byte_of(image, 2, 0x1000);
+    flagged[sector_entry_of(image, big_sector) + 5] = 0x20;  // ST2: a data error in BIG.COM
+    missing[sector_entry_of(image, big_sector) + 2] = 0x7F;   // an ID that no block asks for
+    for (const std::string& disk : {flagged, missing}) {
+        patch_result same = diff_in_process(dsk_run(), disk, disk);
+        EXPECT_EQ(same.status, 0) << same.messages;
+        EXPECT_EQ(same.output, end_record());
+        std::string modified = disk;
+        modified[byte_of(image, 0, 133)] = '\x55';
+        modified[byte_of(image, 2, 0x0FFF)] = '\x66';  // the byte before the one that cannot be read
+        patch_result made = diff_in_process(dsk_run(), disk, modified);
+        ASSERT_EQ(made.status, 0) << made.messages;
+        EXPECT_EQ(made.output, hex_record(0x8005, {0x55}) + hex_record(0x10FF, {0x66}) + end_record());
+        patch_result applied = patch_in_process(dsk_run(), disk, made.output);
+        EXPECT_EQ(applied.status, 0) << applied.messages;
+        EXPECT_TRUE(applied.output == modified);
+    }
+    std::string unreachable = flagged;
+    unreachable[big_sector] ^= 1;
+    EXPECT_EQ(diff_in_process(dsk_run(), flagged, unreachable).status, 1);
 }

@@ -52,6 +52,9 @@ TEST(Trdos, EachRecordGoesToTheFileThatLoadsIt)
     const std::vector<trdos_part> disk = {boot, code, more};
     trdos_part deleted = code;
     deleted.deleted = true;
+    // 8 KiB from 0xF000: its range wraps to 0x0000-0x0FFF
+    const trdos_part wraps = {"wraps", 'C', 0xF000, 8192, sectors_of(32, 0)};
+    const trdos_part odd_name = {std::string("a\0b\x7F", 4), 'C', 0x9000, 256, sectors_of(1, 0)};
     struct row {
         const char* name;
         std::vector<trdos_part> parts;
@@ -82,6 +85,14 @@ TEST(Trdos, EachRecordGoesToTheFileThatLoadsIt)
         {"-file: below its first address", disk, hex_record(0x5FFF, {1}) + end_record(), 1, {},
          "Line 1: Records out of sequence at 5fff > 6000\n", "game"},
         {"no such name", disk, end_record(), 1, {}, "No file nothing on .TRD file\n", "nothing"},
+        {"a range that wraps, in its byte order", {boot, wraps}, hex_record(0xF000, {1}) + hex_record(0x0010, {2}) + end_record(),
+         0, {boot, with_data(with_data(wraps, 0, "\x01"), 0x1010, "\x02")}, "File:    wraps.C 61440,8192\n"},
+        {"the same named", {boot, wraps}, hex_record(0xF000, {1}) + hex_record(0x0010, {2}) + end_record(), 0,
+         {boot, with_data(with_data(wraps, 0, "\x01"), 0x1010, "\x02")}, "File:    wraps.C 61440,8192\n", "wraps"},
+        {"named, out of sequence past the wrap", {boot, wraps}, hex_record(0x0010, {2}) + hex_record(0xF005, {1}) + end_record(),
+         1, {}, "File:    wraps.C 61440,8192\nLine 2: Records out of sequence at f005 > 11\n", "wraps"},
+        {"a name shown as it is stored", {boot, odd_name}, hex_record(0x9000, {5}) + end_record(), 0,
+         {boot, with_data(odd_name, 0, "\x05")}, "File:    a\\x00b\\x7F.C 36864,256\n"},
         {"a type 4 record", disk, ":020000040010EA\n" + end_record(), 1, {}, "Line 1: Funny record type 4\n"},
         {"an end record alone changes nothing", disk, end_record(), 0, disk, ""},
     };
@@ -94,8 +105,6 @@ TEST(Trdos, EachRecordGoesToTheFileThatLoadsIt)
             if (scl)
                 for (size_t at; (at = messages.find(".TRD file")) != std::string::npos;)
                     messages.replace(at, 9, ".SCL file");
-            if (scl && r.parts[1].deleted)
-                continue;  // an archive holds no deleted entries
             patch_result result = patch_in_process(settings, image_of(scl, r.parts), r.hex);
             EXPECT_EQ(result.status, r.status);
             EXPECT_EQ(result.messages, messages);
