@@ -77,6 +77,13 @@ TEST(Diff, TheFirstFaultInStreamOrderWins)
          with_byte(tzx_file(tzx_program), 10 + 5 + 21 + 5, 9), 1,
          "Images differ where no patch can reach, at offset 41\n"},
         {"no difference, and the tape ends", tap, program, program, 3, "Premature EOF on .TAP file\n"},
+        // mendle no longer extends a tape: growth is out of a patch's reach
+        {"a .TAP grown past its end", tap, program + tape_header(3, "c", 2) + tape_block(0xFF, {1, 2}),
+         program + tape_header(3, "c", 2) + tape_block(0xFF, {1, 2}) + "x", 1,
+         "Images differ where no patch can reach, at offset 55\n"},
+        {"a .TAP changed to its end", tap, program + tape_header(3, "c", 2) + tape_block(0xFF, {1, 2}),
+         program + tape_header(3, "c", 2) + tape_block(0xFF, {'y', 'z'}), 0,
+         hex_record(0x8000, {'y', 'z'}) + end_record()},
         // a code block too short for a checksum: the rest of a .TZX must be equal
         {".TZX code block of one byte, a difference after it", tzx,
          tzx_file(tzx_header(3, "c", 0) + tzx_standard(std::string(1, '\xFF')) + tzx_data({1})),

@@ -232,3 +232,20 @@ TEST(FindEveryBlock, FileTakesAName)
     mendle::run_settings none;
     EXPECT_FALSE(mendle::read_command_line(4, empty, none));
 }
+
+// A .TAP code block that -find or -file: gives a record must be there
+// whole: cut short it is refused as a .TZX one is, never padded.
+TEST(Find, ATapeCutShortInsideTheChosenBlock)
+{
+    const std::string tape = tap_of({{"level1", 0x8000, counting(8, 1)}});
+    const std::string cut = tape.substr(0, tape.size() - 4);  // three data bytes and the checksum gone
+    for (const char* file : {static_cast<const char*>(nullptr), "level1"}) {
+        SCOPED_TRACE(file ? "-file:" : "-find");
+        for (uint16_t address : {0x8001, 0x8006}) {  // before the cut and past it
+            patch_result result =
+                patch_in_process(tape_run(mendle::image_kind::tap, true, file), cut, hex_record(address, {0x77}) + end_record());
+            EXPECT_EQ(result.status, 3);
+            EXPECT_EQ(result.messages, "Program: loader    \nBytes:   level1    \nPremature EOF on .TAP file\n");
+        }
+    }
+}

@@ -89,24 +89,34 @@ TEST(Tape, ChecksumAtTheEdgesOfTheBlock)
     // A damaged block ahead leaves no trace in the new checksum.
     std::string damaged = tape_header(0, "loader");
     damaged[15] ^= 0x40;
+    auto past_block_at = [](const char* address) {
+        return "Warning: Line 1: " + std::string(address) +
+               " lies past the code block; -find puts each record in the block that loads it\n";
+    };
+    const std::string past_block = past_block_at("8000");
     check_cases({
         {"a block shorter than the patch", head + tape_block(0xFF, {1, 2}) + next,
-         hex_record(0x8000, {'A', 'B', 'Y', 'Z'}) + end_record(), 0, head + overrun, "Bytes:   code      \n"},
+         hex_record(0x8000, {'A', 'B', 'Y', 'Z'}) + end_record(), 0, head + overrun, "Bytes:   code      \n" + past_block},
         {"a block of length 2 has no data", head + tape_block(0x42, {}) + next,
          hex_record(0x8000, {'Q'}) + end_record(), 0, head + tape_block(0x42, {}) + flag_only_next,
-         "Bytes:   code      \n"},
+         "Bytes:   code      \n" + past_block},
         {"a block of length 0 is not tracked", head + tape_word(0) + "\x05\x06",
          hex_record(0x8000, {'Q'}) + end_record(), 0, head + tape_word(0) + "\x05Q",
-         "Bytes:   code      \n"},
+         "Bytes:   code      \n" + past_block},
         {"a damaged header ahead", damaged + head + tape_block(0xFF, {1, 2}),
          hex_record(0x8000, {'A'}) + end_record(), 0,
          damaged + head + tape_block(0xFF, {'A', 2}), "Program: loader    \nBytes:   code      \n"},
         {"the input ends inside the block", head + tape_word(10) + "\xFF\x01\x02", patch, 0,
          head + tape_word(10) + "\xFF\x01\x05", "Bytes:   code      \n"},
-        {"zeros past the input's end reach the checksum", head + tape_word(5) + "\xFF\x01",
-         hex_record(0x8002, {'C'}) + end_record(), 0,
-         head + tape_word(5) + std::string("\xFF\x01\x00", 3) + "C" + static_cast<char>(0xFF ^ 1 ^ 'C'),
-         "Bytes:   code      \n"},
+        {"a record past the input's end does not extend the tape", head + tape_word(5) + "\xFF\x01",
+         hex_record(0x8002, {'C'}) + end_record(), 1, head + tape_word(5) + "\xFF\x01",
+         "Bytes:   code      \nLine 1: Record past the end of the tape at 8002\n"},
+        {"nor does one past the block's checksum", head + tape_block(0xFF, {1, 2}),
+         hex_record(0x8001, {'A', 'B'}) + end_record(), 1, head + tape_word(4) + "\xFF\x01" + "A",
+         "Bytes:   code      \n" + past_block_at("8001") + "Line 1: Record past the end of the tape at 8001\n"},
+        {"the warning comes once a run", head + tape_block(0xFF, {1, 2}) + next,
+         hex_record(0x8002, {'Y'}) + hex_record(0x8003, {'Z'}) + end_record(), 0,
+         head + tape_block(0xFF, {1, 2}) + "YZ" + next.substr(2), "Bytes:   code      \n" + past_block_at("8002")},
     });
 }
 

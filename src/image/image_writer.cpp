@@ -164,6 +164,9 @@ void copy_gap(image_writer& writer, uint64_t count)
 
 void stop_unless_image_may_end(const image_writer& writer)
 {
+    if (writer.record_end_name)
+        stop_run(exit_status::refused, "Line %ld: Record past the end of %s at %x\n", writer.record_line,
+                 writer.record_end_name, writer.record_address);
     if (writer.early_end_message)
         stop_run(exit_status::broken_io, "%s", writer.early_end_message);
 }

@@ -20,6 +20,13 @@ struct image_writer {
     // image byte is needed stops the run with this, status 3. Otherwise
     // the image is extended with zeros.
     const char* early_end_message = nullptr;
+    // Set for a plain .TAP patch, which runs on past its code block: the
+    // input ending where a record needs a byte refuses the record
+    // ("Line %ld: Record past the end of <record_end_name> at %x",
+    // status 1), which the merge names here as it reads each.
+    const char* record_end_name = nullptr;
+    long record_line = 0;
+    uint16_t record_address = 0;
     // Patching in place: input bytes taken as image bytes, records
     // written over them included, are held where they lie in the input's
     // buffer and written from there, without a copy, before anything else
@@ -97,7 +104,8 @@ void put_image_zeros(image_writer& writer, uint64_t count);
 void copy_gap(image_writer& writer, uint64_t count);
 
 // The input ended where an image byte was needed: a fatal stop for an
-// image that must not end early, nothing otherwise.
+// image that must not end early or a record that must not extend it,
+// nothing otherwise.
 void stop_unless_image_may_end(const image_writer& writer);
 
 // Copies the rest of a tracked block, its new checksum put in place of

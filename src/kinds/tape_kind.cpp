@@ -156,7 +156,9 @@ static void patch_tape(const image_settings& settings, hex_reader& reader, image
         records = read_every_record(reader);
     tape_walk walk{&writer, &format};
     writer.tracks_checksum = true;
-    if (format.whole_code_block)
+    // A code block that holds the records must be there whole: a .TZX's
+    // always, a .TAP's when -find or -file: chose it
+    if (format.whole_code_block || (found && !records.empty()) || settings.file_name)
         writer.early_end_message = format.short_message;  // from the code block's flag on
     start_tape_walk(walk);
     if (found && !records.empty()) {
@@ -174,8 +176,12 @@ static void patch_tape(const image_settings& settings, hex_reader& reader, image
     // A .TZX code block, and one the user named, holds the records; a
     // plain .TAP patch runs on into what follows.
     record_limit limit;
-    if (format.whole_code_block || choice.name)
+    if (format.whole_code_block || choice.name) {
         limit = {block.data_bytes, "the code block"};
+    } else {
+        limit.block_bytes = block.data_bytes;
+        writer.record_end_name = "the tape";
+    }
     run_merge(reader, writer, choice.name ? chosen.start : settings.base_address, listing, limit);
 }
 
@@ -191,13 +197,14 @@ static void patch_tzx(const image_settings& settings, hex_reader& reader, image_
     patch_tape(settings, reader, writer, listing, tzx_format);
 }
 
-static feed_rules code_block_rules(const tape_format& format)
+// A code block chosen for its records (a .TZX's, or a .TAP's by -find or
+// -file:) must be there whole; a plain .TAP patch runs on, but never past
+// the tape's end.
+static feed_rules code_block_rules(const tape_format& format, bool chosen)
 {
-    // a .TAP code block's data may run past the original's end, as mendle
-    // extends it; a .TZX one must be there whole
-    if (format.whole_code_block)
+    if (format.whole_code_block || chosen)
         return {false, format.short_message};
-    return {true, nullptr};
+    return {false, nullptr};
 }
 
 // The data bytes from here, the checksum, and what follows: for a plain
@@ -205,12 +212,13 @@ static feed_rules code_block_rules(const tape_format& format)
 static void diff_rest_of_block(image_pair& pair, const code_block& block, uint64_t reach, const tape_format& format,
                                bool rest_reachable)
 {
-    if (feed_reachable(pair, reach, code_block_rules(format)) < reach)
+    feed_rules rules = code_block_rules(format, !rest_reachable);
+    if (feed_reachable(pair, reach, rules) < reach)
         return;  // both images ended
     if (block.has_checksum)
-        pass_checksum(pair, code_block_rules(format).original_ends_early);
+        pass_checksum(pair, rules.original_ends_early);
     if (rest_reachable)
-        feed_reachable(pair, UINT64_MAX, feed_rules{true, nullptr});
+        feed_reachable(pair, UINT64_MAX, rules);
     else
         compare_rest(pair);
 }
@@ -259,7 +267,7 @@ static bool diff_block_data(image_pair& pair, const std::vector<load_range>& ear
 static void diff_found_blocks(image_pair& pair, tape_walk& walk)
 {
     const tape_format& format = *walk.format;
-    feed_rules rules = code_block_rules(format);
+    feed_rules rules = code_block_rules(format, true);
     pair.cutter.carries_wrap = false;
     std::vector<load_range> earlier;  // the blocks passed, in tape order
     uint64_t first_checksum_differs_at = UINT64_MAX;

@@ -62,7 +62,8 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address, 
                const record_limit& limit)
 {
     uint16_t position = base_address;
-    uint64_t room = limit.room;  // counts bytes, not addresses, so it never wraps
+    uint64_t used = 0;  // image bytes from the base address: counts bytes, not addresses, so it never wraps
+    bool warned = false;
     unsigned char record_data[255];
 
     for (;;) {
@@ -76,11 +77,19 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address, 
             stop_run(exit_status::refused, "Line %ld: Records out of sequence at %x > %x\n",
                      reader.record_number, record.address, position);
         uint16_t gap = static_cast<uint16_t>(record.address - position);
-        if (uint64_t{gap} + record.length > room)
+        uint64_t reach = used + gap + record.length;
+        if (reach > limit.room)
             stop_run(exit_status::refused, "Line %ld: Record past the end of %s at %x\n", reader.record_number,
                      limit.end_name, record.address);
-        if (room != UINT64_MAX)
-            room -= gap + record.length;
+        if (reach > limit.block_bytes && !warned) {
+            write_message("Warning: Line %ld: %x lies past the code block; -find puts each record in the block "
+                          "that loads it\n",
+                          reader.record_number, record.address);
+            warned = true;
+        }
+        used = reach;
+        writer.record_line = reader.record_number;
+        writer.record_address = record.address;
 
         // The gap up to the record: input bytes while there are any,
         // zeros past the end of the input.
@@ -105,6 +114,7 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address, 
         position = static_cast<uint16_t>(position + record.length);
     }
 
+    writer.record_end_name = nullptr;  // after the last record, the tape may end as it does
     copy_rest_of_image(writer);
 }
 

@@ -16,6 +16,10 @@ namespace mendle {
 struct record_limit {
     uint64_t room = UINT64_MAX;  // none
     const char* end_name = "";   // "Record past the end of <end_name>"
+    // A plain .TAP's code block, which records may run past: the first
+    // that does is warned of, and none may run past the end of the input
+    // (writer.record_end_name).
+    uint64_t block_bytes = UINT64_MAX;
 };
 
 // Returns once the rest of the input after the end record is copied.
