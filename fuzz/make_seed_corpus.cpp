@@ -8,8 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "support/dsk_builder.h"
 #include "support/hex_builder.h"
 #include "support/tape_builder.h"
+#include "support/trdos_builder.h"
 #include "support/szx_builder.h"
 #include "support/tzx_builder.h"
 #include "support/z80_builder.h"
@@ -32,8 +34,9 @@ static std::string hex_seed(unsigned base, bool tape, const std::string& image, 
 
 int main(int argc, char** argv)
 {
-    if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: make_seed_corpus hex-folder tape-folder tzx-folder z80-folder [szx-folder]\n");
+    if (argc < 5 || argc > 7) {
+        std::fprintf(stderr,
+                     "usage: make_seed_corpus hex-folder tape-folder tzx-folder z80-folder [szx-folder [disk-folder]]\n");
         return 1;
     }
     fs::path hex_folder = argv[1], tape_folder = argv[2], tzx_folder = argv[3], z80_folder = argv[4];
@@ -116,7 +119,7 @@ int main(int argc, char** argv)
     // .SZX: the machine byte and the patch's choice, then the chunks after
     // the header the target writes; pages compressed, so that the fuzzer
     // starts from streams that inflate
-    if (argc == 6) {
+    if (argc >= 6) {
         fs::path szx_folder = argv[5];
         fs::create_directories(szx_folder);
         std::string pages48 = szx_ramp(5, half, true) + szx_ramp(2, page_bytes(2), false) + szx_ramp(0, half, true);
@@ -131,6 +134,50 @@ int main(int argc, char** argv)
         };
         for (const auto& [name, seed] : files)
             write_seed(szx_folder, name, seed);
+    }
+    // the disk target: kind and -file: choice, patch choice, base, image
+    if (argc == 7) {
+        fs::path disk_folder = argv[6];
+        fs::create_directories(disk_folder);
+        const std::vector<trdos_part> parts = {{"boot", 'B', 10, 10, sectors_of(1, 0xB0)},
+                                               {"game", 'C', 0x6000, 700, sectors_of(3, 0x10)},
+                                               {"wraps", 'C', 0xF000, 8192, sectors_of(32, 0)},
+                                               {"gone", 'C', 0x9000, 256, sectors_of(1, 0x20), true},
+                                               {"level", 'C', 0x8000, 300, sectors_of(2, 0x70)}};
+        const std::string trd = trd_image(parts), scl = scl_image(parts);
+        // a CPC data disk: GAME.COM in blocks 2 and 3, an AMSDOS binary in block 4
+        dsk_layout cpc;
+        cpc.tracks = 2;
+        cpc.order = {7, 3, 8, 4, 0, 5, 1, 6, 2};
+        const std::string cpc_data = dsk_image_of(cpc, [](unsigned track, unsigned sector) {
+            unsigned logical = track * 9 + sector;
+            if (logical == 0)
+                return directory_entry("GAME    COM", 0, 16, {2, 3}) + directory_entry("AMS     BIN", 0, 4, {4});
+            if (logical == 8)
+                return amsdos_header(0x9000, 300);
+            return logical < 4 ? std::string(512, '\xE5') : std::string(512, static_cast<char>(logical));
+        });
+        cpc.extended = true;
+        cpc.first_id = 0x41;  // a system disk: two reserved tracks, the rest on a third
+        cpc.tracks = 3;
+        const std::string cpc_system = dsk_image_of(cpc, [](unsigned track, unsigned sector) {
+            if (track == 2 && sector == 0)
+                return directory_entry("GAME    COM", 0, 8, {2});
+            return std::string(512, static_cast<char>(track * 9 + sector));
+        });
+        std::string plus3 = plus3_disk(6), plus3_recorded = plus3;
+        plus3_recorded.replace(512, 10, std::string("\x00\x00\x28\x09\x02\x01\x03\x02\x2A\x52", 10));
+        const std::vector<std::pair<std::string, std::string>> images = {
+            {"trd", std::string{0} + trd},   {"scl", std::string{1} + scl},
+            {"cpc-data", std::string{2} + cpc_data}, {"cpc-system", std::string{2} + cpc_system},
+            {"plus3", std::string{2} + plus3}, {"plus3-record", std::string{2} + plus3_recorded},
+        };
+        for (const auto& [name, image] : images)
+            for (unsigned patch : {0u, 1u, 2u, 3u, 4u, 5u})
+                write_seed(disk_folder, name + "-" + std::to_string(patch),
+                           image.substr(0, 1) + static_cast<char>(patch) + '\x10' + image.substr(1));
+        write_seed(disk_folder, "trd-file", std::string{3, 5, 0} + trd);      // -file:game, the wrapping patch
+        write_seed(disk_folder, "dsk-file", std::string{14, 1, 0x10} + plus3);  // -file:DATA.DAT from 0x1000
     }
     return 0;
 }
