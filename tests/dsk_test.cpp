@@ -340,3 +340,32 @@ TEST(Dsk, MendleDiffPassesSectorsThatCannotBeRead)
     unreachable[big_sector] ^= 1;
     EXPECT_EQ(diff_in_process(dsk_run(), flagged, unreachable).status, 1);
 }
+
+// A command file longer than the 64 KiB that addresses name: a record
+// reaches its first 0xFFFF bytes, from 0x0100 or -b, and no further.
+TEST(Dsk, AFileLongerThanItsAddresses)
+{
+    dsk_layout layout;
+    layout.first_id = 1;
+    std::string directory;
+    for (unsigned extent = 0; extent < 5; ++extent) {
+        std::vector<unsigned> blocks;
+        for (unsigned b = 0; b < 16; ++b)
+            blocks.push_back(4 + extent * 16 + b);
+        directory += directory_entry("HUGE    COM", extent, 128, blocks);
+    }
+    const std::string image = dsk_image_of(layout, [&](unsigned track, unsigned sector) {
+        if (track == 0)
+            return std::string(512, '\xE5');
+        unsigned logical = (track - 1) * 9 + sector;
+        return logical == 0 ? directory : std::string(512, static_cast<char>(logical < 4 ? 0xE5 : logical));
+    });
+    std::string modified = image;
+    modified[byte_of(image, 0, 0x10100)] ^= 1;
+    patch_result made = diff_in_process(dsk_run(), image, modified);
+    EXPECT_EQ(made.status, 1);
+    EXPECT_EQ(made.messages.substr(0, 40), "Images differ where no patch can reach, ");
+    patch_result past = patch_in_process(dsk_run(), image, hex_record(0x00F0, bytes(32, 1)) + end_record());  // offset 0xFFF0
+    EXPECT_EQ(past.status, 1);
+    EXPECT_EQ(past.messages, "Line 1: Record past the end of the file at f0\n");
+}

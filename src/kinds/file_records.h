@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,13 +39,14 @@ struct placed_record {
     std::string data;
 };
 
-// The load ranges and lengths of a kind's own targets.
+// The load ranges and lengths of a kind's own targets: a record reaches no
+// further than the 64 KiB its addresses can name, however long the file.
 template <typename target>
 std::vector<file_target> file_targets_of(const std::vector<target>& targets)
 {
     std::vector<file_target> files;
     for (const target& aim : targets)
-        files.push_back({aim.range, aim.length});
+        files.push_back({aim.range, std::min<uint32_t>(aim.length, aim.range.length)});
     return files;
 }
 
