@@ -192,4 +192,11 @@ TEST(Trdos, MendleDiffMakesThePatchBack)
         ASSERT_EQ(by_name.status, 0) << by_name.messages;
         EXPECT_EQ(by_name.output, hex_record(0x6000, {1}) + end_record());
     }
+    // an archive whose sum is wrong: a patch applied already changes
+    // nothing, its sum included, so the diff between the two is none
+    std::string stale_sum = scl_image(disk);
+    stale_sum.back() ^= 1;
+    patch_result again = patch_in_process(disk_run(true), stale_sum, hex_record(0x6000, {0x10}) + end_record());
+    EXPECT_EQ(again.status, 0);
+    EXPECT_TRUE(again.output == stale_sum);
 }

@@ -68,6 +68,7 @@ void patch_trdos(const trdos_format& format, const image_settings& settings, std
             write_message("File:    %s %u,%u\n", printable_name(trdos_shown_name(*aim.file)).c_str(), aim.file->start,
                           aim.file->length);
         });
+    bool changed = false;
     for (const placed_record& record : placed) {
         size_t at = targets[record.target].file->data_at + record.offset;
         const auto* bytes = reinterpret_cast<const unsigned char*>(record.data.data());
@@ -77,9 +78,11 @@ void patch_trdos(const trdos_format& format, const image_settings& settings, std
                 before[i] = static_cast<unsigned char>(image[at + i]);
             list_bytes(*listing, record.address, false, before, bytes, record.data.size());
         }
+        changed = changed || image.compare(at, record.data.size(), record.data) != 0;
         image.replace(at, record.data.size(), record.data);
     }
-    if (format.archive && !placed.empty())
+    // a patch applied already leaves the archive as it is, its sum too
+    if (format.archive && changed)
         write_scl_sum(image, disk.sum_at);
 }
 
@@ -96,7 +99,7 @@ void diff_trdos(const trdos_format& format, const image_settings& settings, cons
     };
     auto in_sum = [&](size_t at) { return format.archive && at >= disk.sum_at && at < disk.sum_at + 4; };
     bool differs = diff_file_targets(pair, original, modified, file_targets_of(targets), position, in_sum);
-    // mendle writes the sum anew when a record applied, and keeps it when none
+    // mendle writes the sum anew when a record changed a byte, and keeps it otherwise
     if (format.archive) {
         std::string expected = differs ? modified : original;
         if (differs)
