@@ -47,7 +47,7 @@ const std::string newer_options =
     " --help:    Show this text\n"
     " --version: Show the version\n";
 
-using file_map = std::map<std::string, std::string>;          // a name ending in / is a folder
+using file_map = std::map<std::string, std::string>;  // a name ending in / is a folder; "-> x" a link to x
 using expected_files = std::map<std::string, std::optional<std::string>>;  // nullopt: absent
 
 struct e2e_case {
@@ -68,6 +68,8 @@ void check_case(const e2e_case& c)
     for (const auto& [name, bytes] : c.files) {
         if (name.back() == '/')
             fs::create_directories(dir / name);
+        else if (bytes.substr(0, 3) == "-> ")
+            fs::create_symlink(bytes.substr(3), dir / name);
         else
             write_file(dir / name, bytes);
     }
@@ -84,6 +86,8 @@ void check_case(const e2e_case& c)
         else
             EXPECT_EQ(read_file(dir / name), *bytes) << c.name << ": " << name;
     }
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path))  // no temporary file left behind
+        EXPECT_NE(entry.path().filename().string().substr(0, 8), ".mendle-") << c.name;
 }
 
 const std::string image = "0123456789";
@@ -149,38 +153,15 @@ TEST(EndToEnd, AFailedRunLeavesTheOutputAsItWas)
          "Not a .DSK file\n", {{"out", kept}}},
         {"a missing hex file", {"in", "out", "missing.hex"}, {{"in", image}, {"out", kept}}, "", 1, "",
          "missing.hex: No such file or directory\n", {{"out", kept}}},
-        {"through a symbolic link", {"in", "link"}, {{"in", image}, {"sub/", ""}, {"sub/real", kept}}, bad_record, 2,
+        {"through a symbolic link", {"in", "link"}, {{"in", image}, {"sub/", ""}, {"sub/real", kept}, {"link", "-> sub/real"}}, bad_record, 2,
          "", "Line 1: Checksum error", {{"sub/real", kept}}},
         {"a device is written as the run goes", {"in", "/dev/stdout"}, {{"in", image}}, bad_record, 2, "01xy",
          "Line 1: Checksum error", {}},
         {"a run that succeeds replaces it", {"in", "out"}, {{"in", image}, {"out", kept}}, patch, 0, "", "",
          {{"out", patched}}},
     };
-    for (const e2e_case& c : cases) {
-        scratch_dir dir;
-        for (const auto& [name, bytes] : c.files) {
-            if (name.back() == '/')
-                fs::create_directories(dir / name);
-            else
-                write_file(dir / name, bytes);
-        }
-        if (c.args.back() == "link")
-            fs::create_symlink("sub/real", dir / "link");
-        run_options options;
-        options.stdin_bytes = c.stdin_bytes;
-        run_result result = run_mendle_binary(dir, c.args, options);
-        EXPECT_EQ(result.status, c.status) << c.name;
-        EXPECT_EQ(result.out, c.out) << c.name;
-        EXPECT_EQ(result.err, c.err) << c.name;
-        for (const auto& [name, bytes] : c.after) {
-            if (!bytes)
-                EXPECT_FALSE(fs::exists(dir / name)) << c.name << ": " << name;
-            else
-                EXPECT_EQ(read_file(dir / name), *bytes) << c.name << ": " << name;
-        }
-        for (const auto& entry : fs::recursive_directory_iterator(dir.path))
-            EXPECT_NE(entry.path().filename().string().substr(0, 8), ".mendle-") << c.name;
-    }
+    for (const e2e_case& c : cases)
+        check_case(c);
 }
 
 // A write that fails (a file size limit) leaves the output as it was.
