@@ -176,6 +176,14 @@ TEST(EndToEnd, AWriteErrorLeavesTheOutputAsItWas)
     EXPECT_NE(std::system(("bash -c \"" + command + "\"").c_str()), 0);
     EXPECT_EQ(read_file(dir / "err"), "Error writing output file.\n");
     EXPECT_EQ(read_file(dir / "out"), "keep me");
+    // mendle-pok's hex file the same way
+    write_file(dir / "t.pok", "NLives\nZ 8 32769 88 0\nY\n");
+    write_file(dir / "t.hex", "keep me");
+    command = "cd '" + dir.path.string() + "' && (ulimit -f 0 && trap '' XFSZ && exec '" MENDLE_POK_BINARY
+              "' -t1 t.pok t.hex) 2>&1 | cat > err";  // the message through a pipe, which has no size limit
+    EXPECT_EQ(std::system(("bash -c \"" + command + "\"").c_str()), 0);  // the status of cat
+    EXPECT_EQ(read_file(dir / "err"), "Error writing hex file.\n");
+    EXPECT_EQ(read_file(dir / "t.hex"), "keep me");
     for (const auto& entry : fs::directory_iterator(dir.path))
         EXPECT_NE(entry.path().filename().string().substr(0, 8), ".mendle-");
 }
