@@ -23,6 +23,8 @@ const mendle::image_kind kinds[] = {mendle::image_kind::trd, mendle::image_kind:
 // Names the seeds hold, and one none does.
 const char* const file_names[] = {nullptr, "game", "boot.B", "CODE.BIN", "DATA.DAT", "GAME.COM", "BIG.COM", "x"};
 
+// Each patch's data bytes: no more bytes than that change (and an .SCL's sum).
+const size_t patch_bytes[] = {0, 1, 1, 2, 2, 2, 16, 1, 1};
 const char* const patches[] = {
     ":00000001FF\n",
     ":01800000552A\n:00000001FF\n",
@@ -59,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settings.kind = kinds[data[0] % 3];
     settings.file_name = file_names[data[0] / 3 % 8];
     settings.base_address = static_cast<uint16_t>(data[2] << 8);
-    const char* hex = patches[data[1] % (sizeof patches / sizeof patches[0])];
+    const size_t choice = data[1] % (sizeof patches / sizeof patches[0]);
+    const char* hex = patches[choice];
     const std::string image(reinterpret_cast<const char*>(data) + 3, size - 3);
 
     oracle::outcome core = fuzz::run_core(settings, image, hex, fuzz::chunk_for(data, size));
@@ -70,11 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (core.output.size() != image.size())
         std::abort();  // records land in the image, never past it
-    if (hex == patches[0]) {
-        if (core.output != image)
-            std::abort();  // an end record alone changes nothing
+    size_t changed = 0;
+    for (size_t at = 0; at < image.size(); ++at)
+        changed += core.output[at] != image[at];
+    if (changed > patch_bytes[choice] + (settings.kind == mendle::image_kind::scl && changed > 0 ? 4 : 0))
+        std::abort();  // bytes changed where no record goes
+    if (choice == 0)
         return 0;
-    }
     // mendle's output read again as the kind: if it still reads (a record
     // may have gone into a catalogue), mendle-diff gives the patch back
     oracle::outcome again = fuzz::run_core_once(settings, core.output, patches[0], 0);
