@@ -50,6 +50,16 @@ struct records {
     bool ended = false;             // an end record was read and checked
     int status = 0;
     std::string message;
+    std::string warning;            // a plain .TAP record past its code block, once
+    bool checksum_lost = false;     // the stop came where the block's checksum was due
+};
+
+// A plain .TAP patch runs on past its code block but never past the end
+// of the tape: the input after the flag, and the block's data length.
+struct plain_tape {
+    uint64_t input_size;
+    uint64_t data_length;
+    bool has_checksum;
 };
 
 inline int digit(int c)
@@ -66,7 +76,8 @@ inline int digit(int c)
 // by_offset (-find): the order is the block's, counted from base and
 // wrapping past 0xFFFF.
 inline records read_records(const std::string& hex, uint16_t base, uint64_t room = UINT64_MAX,
-                            const char* end_name = "", bool by_offset = false)
+                            const char* end_name = "", bool by_offset = false,
+                            std::optional<plain_tape> tape = std::nullopt)
 {
     const std::string text = visible_text(hex);
     records result;
@@ -140,15 +151,43 @@ inline records read_records(const std::string& hex, uint16_t base, uint64_t room
                              format(" at %lx\n", address);
             return result;
         }
+        const std::string past_end =
+            "Line " + std::to_string(number) + ": Record past the end of the tape" + format(" at %lx\n", address);
+        auto stop_past_end = [&](uint64_t written, bool checksum_lost) {
+            result.status = 1;
+            result.message = past_end;
+            result.written = written;
+            result.checksum_lost = checksum_lost;
+            return result;
+        };
+        // input bytes taken once the merged data reaches at: the old
+        // checksum too from the block's end on
+        auto taken = [&](uint64_t at) { return at + (tape && tape->has_checksum && at >= tape->data_length ? 1 : 0); };
+        if (tape && result.warning.empty() &&
+            offset + static_cast<uint16_t>(address - position) + length > tape->data_length)
+            result.warning = "Warning: Line " + std::to_string(number) + format(": %lx lies past the code block", address) +
+                             "; -find puts each record in the block that loads it\n";
         offset += static_cast<uint16_t>(address - position);
         position = address;
+        if (tape && tape->input_size < taken(offset)) {  // the tape ends in the gap
+            uint64_t size = tape->input_size;
+            bool past_block = tape->has_checksum && size > tape->data_length;
+            return stop_past_end(past_block ? size - 1 : size, !past_block && tape->has_checksum);
+        }
         result.written = offset;
         placement record{offset, {}};
-        for (unsigned i = 0; i < length && !bad; ++i)
+        for (unsigned i = 0; i < length && !bad; ++i) {
+            if (tape && tape->input_size <= taken(offset) + i)
+                return stop_past_end(offset, false);  // each input byte is read before its data byte
             record.data += static_cast<char>(byte());
+        }
         if (bad)
             return result;
         result.placed.push_back(record);
+        // a record that reaches the block's end takes the input byte after it for the checksum
+        if (tape && tape->has_checksum && offset < tape->data_length && offset + length >= tape->data_length &&
+            tape->input_size <= offset + length)
+            return stop_past_end(tape->data_length, true);
         offset += length;
         result.written = offset;
         byte();
@@ -253,7 +292,8 @@ inline outcome patch_tape(const std::string& tape, const std::string& hex, uint1
     const std::string leading = tape.substr(0, at + 3);
     std::string input = tape.substr(at + 3);
 
-    records r = read_records(hex, base);
+    records r = read_records(hex, base, UINT64_MAX, "", false,
+                             plain_tape{input.size(), block_length >= 2 ? block_length - 2 : 0, block_length >= 2});
     std::string merged;
     bool checksum_out = false;
     uint8_t sum = flag;
@@ -268,7 +308,7 @@ inline outcome patch_tape(const std::string& tape, const std::string& hex, uint1
         merged = merged_image(rest, r);
         if (r.status != 0)
             merged.resize(r.written);
-        if (merged.size() >= data_length) {
+        if (merged.size() >= data_length && !r.checksum_lost) {
             checksum_out = true;
             for (uint64_t i = 0; i < data_length; ++i)
                 sum ^= static_cast<unsigned char>(merged[i]);
@@ -281,7 +321,7 @@ inline outcome patch_tape(const std::string& tape, const std::string& hex, uint1
     if (checksum_out)
         merged.insert(block_length - 2, 1, static_cast<char>(sum));
     result.status = r.status;
-    result.messages += r.message;
+    result.messages += r.warning + r.message;
     result.output = leading + merged;
     return result;
 }
