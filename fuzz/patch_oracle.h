@@ -172,7 +172,9 @@ inline records read_records(const std::string& hex, uint16_t base, uint64_t room
         if (tape && tape->input_size < taken(offset)) {  // the tape ends in the gap
             uint64_t size = tape->input_size;
             bool past_block = tape->has_checksum && size > tape->data_length;
-            return stop_past_end(past_block ? size - 1 : size, !past_block && tape->has_checksum);
+            // a block without data bytes has its checksum written as it is entered, input or none
+            return stop_past_end(past_block ? size - 1 : size,
+                                 !past_block && tape->has_checksum && tape->data_length > 0);
         }
         result.written = offset;
         placement record{offset, {}};
