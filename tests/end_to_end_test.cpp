@@ -9,8 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "support/dsk_builder.h"
 #include "support/hex_builder.h"
 #include "support/run_binary.h"
+#include "support/tape_builder.h"
+#include "support/trdos_builder.h"
+#include "support/tzx_builder.h"
+#include "support/z80_builder.h"
 
 using namespace test;
 
@@ -383,12 +388,9 @@ TEST(EndToEnd, WarnsOfAFileOfAnotherKind)
          "Warning: a.bin looks like a .SCL file; -scl reads it as one\n"},
         {".DSK signature, -trd", "a.bin", "MV - CPC" + data, {"-trd"},
          "Warning: a.bin looks like a .DSK file; -dsk reads it as one\n"},
-        {"extended .DSK, plain", "a.bin", "EXTENDED" + data, {}, "Warning: a.bin looks like a .DSK file; -dsk reads it as one\n"},
-        {"a signature whatever -b says", "x.z80", "ZXST" + data, {"-b0"},
+        {"a signature whatever -com says", "x.z80", "ZXST" + data, {"-com"},
          "Warning: x.z80 looks like a .SZX file; -szx reads it as one\n"},
-        {".z80 name, plain", "game.z80", data, {}, "Warning: game.z80 looks like a .Z80 file; -z80 reads it as one\n"},
         {".TAP name, -z80", "game.TAP", data, {"-z80"}, "Warning: game.TAP looks like a .TAP file; -tap reads it as one\n"},
-        {".com name, plain", "prog.com", data, {}, "Warning: prog.com looks like a .COM file; -com reads it as one\n"},
         {".tzx name without its signature, -tap", "t.tzx", data, {"-tap"},
          "Warning: t.tzx looks like a .TZX file; -tzx reads it as one\n"},
         {"the kind matches", "game.z80", data, {"-z80"}, ""},
@@ -396,6 +398,7 @@ TEST(EndToEnd, WarnsOfAFileOfAnotherKind)
         {"-com on .com", "prog.com", data, {"-com"}, ""},
         {"-sna on .sna", "game.sna", data, {"-sna"}, ""},
         {"a base chosen for a name", "game.z80", data, {"-b4000"}, ""},
+        {"-b0 on a .DSK: raw, as asked", "game.dsk", "MV - CPC" + data, {"-b0"}, ""},
         {"-com for another name", "game.tap", data, {"-com"}, ""},
         {"no extension, no signature", "image", data, {}, ""},
     };
@@ -428,9 +431,93 @@ TEST(EndToEnd, WarnsOfAFileOfAnotherKind)
     write_file(dir / "orig.z80", data);
     run_options diff;
     diff.binary = MENDLE_DIFF_BINARY;
-    run_result made = run_mendle_binary(dir, {"orig.z80", "orig.z80", "p.hex"}, diff);
-    EXPECT_EQ(made.err, "Warning: orig.z80 looks like a .Z80 file; -z80 reads it as one\n");
-    EXPECT_EQ(made.status, 0);
+    run_result made = run_mendle_binary(dir, {"-com", "orig.z80", "orig.z80", "p.hex"}, diff);
+    EXPECT_EQ(made.err, "");  // a name does not speak against -com
+    made = run_mendle_binary(dir, {"-trd", "orig.z80", "orig.z80", "p.hex"}, diff);
+    EXPECT_EQ(made.err.substr(0, 63), "Warning: orig.z80 looks like a .Z80 file; -z80 reads it as one\n");
+}
+
+// With no kind word and no address word the image tells its kind, by its
+// signature or else its name's extension, and is read exactly as if the
+// word had been given; standard input by its signature alone.
+TEST(EndToEnd, TheKindToldByTheFile)
+{
+    scratch_dir dir;
+    const std::string patch = hex_record(0x8000, {0x55}) + end_record();
+    const std::string tape = tape_header(3, "code", 4, 0x8000) + tape_block(0xFF, {1, 2, 3, 4});
+    const std::string tzx = tzx_file(tzx_header(3, "code", 4, 0x8000) + tzx_data({1, 2, 3, 4}));
+    const std::string ram = page_bytes(5) + page_bytes(2) + page_bytes(0);
+    std::string szx("ZXST\1\4\1\0", 8);  // a 48K machine, its pages stored raw
+    for (unsigned page : {5u, 2u, 0u})
+        szx += "RAMP" + little_endian(3 + 16384, 4) + std::string{0, 0, static_cast<char>(page)} + page_bytes(page);
+    const std::vector<trdos_part> files = {{"game", 'C', 0x8000, 256, sectors_of(1, 0x10)}};
+    dsk_layout extended;
+    extended.extended = true;
+    const std::string cpc = dsk_image_of(extended, [](unsigned track, unsigned sector) {
+        return track == 0 && sector == 0 ? directory_entry("GAME    COM", 0, 8, {2}) : std::string(512, '\x11');
+    });
+    struct row {
+        const char* file;
+        std::string bytes;
+        const char* word;
+    };
+    const std::vector<row> rows = {
+        {"game.tap", tape, "-tap"},
+        {"a.bin", tzx, "-tzx"},
+        {"GAME.TZX", tzx, "-tzx"},
+        {"game.z80", z80_version_1(ram, false), "-z80"},
+        {"a.bin", szx, "-szx"},
+        {"game.szx", szx, "-szx"},
+        {"game.sna", std::string(27, 'h') + ram, "-sna"},
+        {"prog.Com", std::string(300, 'c'), "-com"},
+        {"disk.trd", trd_image(files), "-trd"},
+        {"a.bin", scl_image(files), "-scl"},
+        {"game.scl", scl_image(files), "-scl"},
+        {"a.bin", plus3_disk(6), "-dsk"},
+        {"a.bin", cpc, "-dsk"},
+        {"game.DSK", cpc, "-dsk"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string(r.file) + " " + r.word);
+        write_file(dir / r.file, r.bytes);
+        write_file(dir / "p.hex", patch);
+        run_result told = run_mendle_binary(dir, {r.file, "told", "p.hex"});
+        run_result said = run_mendle_binary(dir, {r.word, r.file, "said", "p.hex"});
+        run_result raw = run_mendle_binary(dir, {"-b8000", r.file, "raw", "p.hex"});
+        EXPECT_EQ(told.status, said.status);
+        EXPECT_EQ(told.err, said.err);
+        EXPECT_EQ(told.err.find("Warning"), std::string::npos) << told.err;
+        EXPECT_TRUE(read_file(dir / "told") == read_file(dir / "said"));
+        EXPECT_FALSE(read_file(dir / "told") == read_file(dir / "raw"));  // read as its kind, not raw
+        fs::remove(dir / r.file);
+        fs::remove(dir / "told");
+        fs::remove(dir / "said");
+    }
+    // standard input through a pipe: by its signature, or raw from 0x8000
+    for (const auto& [bytes, expected] : std::vector<std::pair<std::string, std::string>>{
+             {scl_image(files), [&] {
+                  std::vector<trdos_part> patched = files;
+                  patched[0].data[0] = 0x55;
+                  return scl_image(patched);
+              }()},
+             {"raw bytes", "Uaw bytes"}}) {
+        run_options options;
+        options.stdin_bytes = bytes;
+        options.stdin_from = stdin_kind::pipe;
+        run_result result = run_mendle_binary(dir, {"/dev/stdin", "out", "p.hex"}, options);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(read_file(dir / "out") == expected);
+    }
+    // mendle-diff by its original
+    write_file(dir / "a.tap", tape);
+    std::string changed = tape;
+    changed[2 + 19 + 2 + 1] = 9;
+    write_file(dir / "b.tap", changed);
+    run_options diff;
+    diff.binary = MENDLE_DIFF_BINARY;
+    run_result made = run_mendle_binary(dir, {"a.tap", "b.tap", "p.hex"}, diff);
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(read_file(dir / "p.hex"), hex_record(0x8000, {9}) + end_record());
 }
 
 // A known option with a value it cannot take is named before the usage.

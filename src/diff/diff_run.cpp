@@ -32,7 +32,9 @@ exit_status run_mendle_diff(int argc, const char* const* argv)
         !open_program_input(files, settings.modified_name, "modified") || !open_program_output(files, settings.hex_name))
         return exit_status::refused;
     program_streams streams(files, "Error reading original file.\n", "Error reading modified file.\n");
-    warn_of_another_kind(settings.image, settings.original_name, fill_input(streams.inputs[0], 8));
+    settle_kind(settings.image, settings.original_name, fill_input(streams.inputs[0], longest_signature()));
+    if (!kind_supported(settings.image.kind))
+        return finish_program_output(files, streams.output, exit_status::refused, messages::hex_write_failed);
     exit_status status = make_patch(settings.image, settings.record_length, streams.inputs[0], streams.inputs[1],
                                     streams.output, settings.ram_only);
     return finish_program_output(files, streams.output, status, messages::hex_write_failed);

@@ -1,5 +1,6 @@
 #include "kinds/image_kinds.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "io/fatal_stop.h"
@@ -81,14 +82,49 @@ static const image_kind_row* kind_by_extension(std::string_view name)
     return nullptr;
 }
 
-void warn_of_another_kind(const image_settings& settings, const char* name, byte_span first_bytes)
+void take_kind_word(const image_kind_row& row, image_settings& settings)
 {
-    const image_kind_row* looks = kind_by_signature(first_bytes);
+    if (row.role == word_role::plain_base) {
+        settings.base_address = row.base_address;
+        settings.plain_kind = row.kind;
+        settings.base_chosen = true;
+    } else {
+        settings.kind = row.kind;
+    }
+}
+
+size_t longest_signature()
+{
+    size_t longest = 0;
+    for (const image_kind_row* row : kind_rows)
+        for (const char* signature : row->signatures)
+            if (signature)
+                longest = std::max(longest, std::strlen(signature));
+    return longest;
+}
+
+const image_kind_row* kind_told_by_file(const char* name, byte_span first_bytes)
+{
+    const image_kind_row* told = kind_by_signature(first_bytes);
+    return told || !name ? told : kind_by_extension(name);
+}
+
+void settle_kind(image_settings& settings, const char* name, byte_span first_bytes)
+{
+    bool kind_word = settings.kind != image_kind::plain;
+    if (!kind_word && !settings.base_chosen) {
+        if (const image_kind_row* told = kind_told_by_file(name, first_bytes))
+            take_kind_word(*told, settings);
+        return;
+    }
     const image_kind_row& runs = row_for(settings);
+    if (runs.kind == image_kind::plain)
+        return;  // -b: a raw image, as asked
+    // a signature says what the file is; a name only where no base word chose the reading
+    const image_kind_row* looks = kind_by_signature(first_bytes);
     if (looks && looks->kind == image_kind::tzx && runs.kind == image_kind::tap)
         return;  // -tap reads a .TZX file as one
-    if (!looks && name && !(runs.kind == image_kind::plain && settings.base_chosen) &&
-        !(runs.kind != image_kind::plain && runs.role == word_role::plain_base))
+    if (!looks && name && runs.role != word_role::plain_base)
         looks = kind_by_extension(name);
     if (!looks || looks->kind == runs.kind)
         return;

@@ -97,12 +97,25 @@ std::string kind_usage_lines(bool in_first_usage, size_t width);
 // indented under its first.
 std::string usage_line(std::string_view word, std::string_view help, size_t width);
 
-// The warning for an input that plainly is of another kind than the run
-// reads: its first bytes carry a kind's signature or, lacking one, its
-// name a kind's extension (not when the user chose a plain image's base).
-// One line on standard error, "Warning: %s looks like a %s file; %s reads
-// it as one"; the run goes on as it would.
-void warn_of_another_kind(const image_settings& settings, const char* name, byte_span first_bytes);
+// What the word of a row does to the settings: the image's kind, or for
+// -com and -sna a plain image's base.
+void take_kind_word(const image_kind_row& row, image_settings& settings);
+
+// The longest signature of the table: the first bytes a run looks at.
+size_t longest_signature();
+
+// The kind an image tells by itself: its first bytes' signature or,
+// lacking one, its name's extension (letter case ignored; a null name is
+// standard input, told by a signature alone). Null for neither.
+const image_kind_row* kind_told_by_file(const char* name, byte_span first_bytes);
+
+// Settles the kind of an image: with no kind word and no address word
+// (-b, -com, -sna) the file's own, read as if its word had been given;
+// otherwise the words', with one line on standard error first when the
+// image plainly is of another kind ("Warning: %s looks like a %s file; %s
+// reads it as one"; not when -b chose a raw image). The run goes on as
+// the settings now say.
+void settle_kind(image_settings& settings, const char* name, byte_span first_bytes);
 
 // Each kind's row, defined beside its walks.
 extern const image_kind_row plain_kind_row, com_kind_row, sna_kind_row, tap_kind_row, tzx_kind_row, z80_kind_row,

@@ -19,15 +19,8 @@ bool read_option(std::string_view argument, image_settings& settings)
         settings.file_name = argument.data() + sizeof file_option - 1;  // to the end of the argument
         return argument.size() > sizeof file_option - 1;
     }
-    if (const image_kind_row* row = kind_for_option(argument)) {
-        if (row->role == word_role::plain_base) {
-            settings.base_address = row->base_address;
-            settings.plain_kind = row->kind;
-            settings.base_chosen = true;
-        } else {
-            settings.kind = row->kind;
-        }
-    }
+    if (const image_kind_row* row = kind_for_option(argument))
+        take_kind_word(*row, settings);
     if (same_option(find_option, argument))
         settings.find_code_block = true;
     if (argument.size() >= 2 && (argument[1] == 'b' || argument[1] == 'B'))

@@ -108,7 +108,9 @@ exit_status run_mendle(int argc, const char* const* argv)
         return exit_status::refused;
     program_streams streams(files, "Error reading input file.\n", "Error reading hex file.\n");
     // the first bytes, which the run reads anyway, say what the image plainly is
-    warn_of_another_kind(settings, settings.input_name, fill_input(streams.inputs[0], 8));
+    settle_kind(settings, settings.input_name, fill_input(streams.inputs[0], longest_signature()));
+    if (!kind_supported(settings.kind))
+        return finish_program_output(files, streams.output, exit_status::refused, messages::write_failed);
     input_stream& input = streams.inputs[0];
     input_stream& hex = streams.inputs[1];
     output_stream& output = streams.output;
