@@ -160,9 +160,9 @@ TEST(Dsk, PatchesTheFileThatLoadsTheAddress)
          [&] { std::string e = image; e[game_byte(image, 1025)] = '\x11'; return e; }(), "File:    GAME.COM 256,3072\n",
          "game.com"},
         {"past the file's end", image, hex_record(0x0CFF, {1, 2}) + end_record(), 1, "",
-         "Line 1: Record past the end of the file at cff\n"},
+         "Line 1: Record past the end of GAME.COM at cff\n"},
         {"no file", image, hex_record(0x9000, {1}) + end_record(), 1, "", "Line 1: No file loads at 9000 on .DSK file\n"},
-        {"no such name", image, end_record(), 1, "", "No file nothing on .DSK file\n", "nothing"},
+        {"no such name", image, end_record(), 1, "", "No file nothing on .DSK file\nFiles: GAME.COM\n", "nothing"},
         {"not a .DSK file", "MV - CPX" + image.substr(8), end_record(), 1, "", "Not a .DSK file\n"},
     });
 }
@@ -213,7 +213,7 @@ TEST(Dsk, HeadersCommandFilesAndProtection)
          with({{byte_of(image, 2, 0x4000), '\x77'}, {byte_of(image, 0, 128 + 5), '\x55'}}),
          "File:    BIG.COM 256,17408\nFile:    CODE.BIN 32768,200\n"},
         {"past the +3DOS length", image, hex_record(0x80C7, {1, 2}) + end_record(), 1, "",
-         "Line 1: Record past the end of the file at 80c7\n"},
+         "Line 1: Record past the end of CODE.BIN at 80c7\n"},
         {"-file: of a headerless file, from -b", image, hex_record(0x1003, {0x44}) + end_record(), 0,
          with({{byte_of(image, 3, 3), '\x44'}}), "File:    DATA.DAT\n", "data.dat", 0x1000},
         {"a protected sector not reached", protected_disk, hex_record(0x8005, {0x55}) + end_record(), 0,
@@ -367,5 +367,33 @@ TEST(Dsk, AFileLongerThanItsAddresses)
     EXPECT_EQ(made.messages.substr(0, 40), "Images differ where no patch can reach, ");
     patch_result past = patch_in_process(dsk_run(), image, hex_record(0x00F0, bytes(32, 1)) + end_record());  // offset 0xFFF0
     EXPECT_EQ(past.status, 1);
-    EXPECT_EQ(past.messages, "Line 1: Record past the end of the file at f0\n");
+    EXPECT_EQ(past.messages, "Line 1: Record past the end of HUGE.COM at f0\n");
+}
+
+// Two candidates that load one address: the first takes the record, and
+// a warning says which -file: picks the other; -file: by a name without
+// its type where one file has it.
+TEST(Dsk, TheChoiceBetweenFilesIsSaid)
+{
+    std::string overlapping = plus3_disk();
+    overlapping.replace(byte_of(overlapping, 1, 0), 128, amsdos_header(0x8000, 100));  // AMS.BIN at 0x8000 too
+    std::string two_codes = plus3_disk();
+    two_codes.replace(two_codes.find("DATA    DAT"), 11, "CODE    DAT");  // DATA.DAT becomes CODE.DAT
+    auto with = [](std::string image, size_t at, char value) {
+        image[at] = value;
+        return image;
+    };
+    const std::string record = hex_record(0x8005, {0x55}) + end_record();
+    expect_dsk_cases({
+        {"the first takes it, and says so", overlapping, record, 0,
+         with(overlapping, byte_of(overlapping, 0, 133), '\x55'),
+         "Warning: 8005 is loaded by CODE.BIN and AMS.BIN; the first takes it, -file:AMS.BIN picks the other\n"
+         "File:    CODE.BIN 32768,200\n"},
+        {"-file: picks the other, silently", overlapping, record, 0,
+         with(overlapping, byte_of(overlapping, 1, 133), '\x55'), "File:    AMS.BIN 32768,100\n", "AMS.BIN"},
+        {"a name without its type that one file has", plus3_disk(), hex_record(0x1003, {0x44}) + end_record(), 0,
+         with(plus3_disk(), byte_of(plus3_disk(), 3, 3), '\x44'), "File:    DATA.DAT\n", "data", 0x1000},
+        {"a name without its type that two files have", two_codes, record, 1, "",
+         "No file code on .DSK file\nFiles: CODE.BIN AMS.BIN BIG.COM CODE.DAT\n", "code"},
+    });
 }

@@ -538,4 +538,17 @@ TEST(EndToEnd, BadOptionValuesAreNamed)
     options.binary = MENDLE_DIFF_BINARY;
     run_result empty_name = run_mendle_binary(dir, {"-tap", "-file:", "a", "b"}, options);
     EXPECT_EQ(empty_name.err.substr(0, 18), "Bad option -file:\n");
+    // a word meant as -file: stops the run before a name can shift into the image's place
+    write_file(dir / "victim.dsk", "the disk");
+    for (const char* word : {"-file", "-file=GAME", "-FILE", "-file:"}) {
+        for (const char* binary : {MENDLE_BINARY, MENDLE_DIFF_BINARY}) {
+            run_options which;
+            which.binary = binary;
+            run_result result = run_mendle_binary(dir, {"-dsk", word, "GAME.BIN", "victim.dsk"}, which);
+            EXPECT_EQ(result.status, 1) << word;
+            EXPECT_EQ(result.err.substr(0, 12 + std::strlen(word)), std::string("Bad option ") + word + "\n");
+            EXPECT_NE(result.err.find("Syntax: mendle"), std::string::npos) << word;
+        }
+    }
+    EXPECT_EQ(read_file(dir / "victim.dsk"), "the disk");
 }

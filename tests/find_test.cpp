@@ -115,7 +115,7 @@ TEST(FindEveryBlock, EachRecordGoesToTheFirstBlockThatHoldsIt)
         {"-file: picks the second", levels, hex_record(0x8001, {0x77}) + end_record(), 0,
          {levels[0], {"level2", 0x8000, with(counting(4, 9), 1, {0x77})}}, listing_of(levels), "LEVEL2"},
         {"-file: and no such name: the tape copied", levels, hex_record(0x8001, {0x77}) + end_record(), 1, levels,
-         listing_of(levels) + "No file level3 on .TAP file\n", "level3"},
+         listing_of(levels) + "No file level3 on .TAP file\nFiles: level1 level2\n", "level3"},
         {"-file: holds the records to its block", levels, hex_record(0x8003, {1, 2}) + end_record(), 1, {levels[0]},
          listing_of(levels) + "Line 1: Record past the end of the code block at 8003\n", "level2"},
     };

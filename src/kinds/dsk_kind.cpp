@@ -32,6 +32,7 @@ struct target {
     load_range range;
     uint32_t length;
     uint32_t data_from;
+    std::string name;  // as -file: takes it
 };
 
 unsigned file_byte(const dsk_disk& disk, const std::string& image, const cpm_file& file, uint32_t offset)
@@ -48,7 +49,7 @@ uint16_t file_word(const dsk_disk& disk, const std::string& image, const cpm_fil
 // headerless command file, or none of them.
 bool loadable(const dsk_disk& disk, const std::string& image, const cpm_file& file, target& aim)
 {
-    aim = {&file, false, {}, file.length, 0};
+    aim = {&file, false, {}, file.length, 0, {}};
     // a header is looked for where its sector can be read: a file a patch
     // does not reach may be damaged or protected
     if (file.length >= 128 && cpm_bytes_readable(disk.image, image, disk.format, file, 128)) {
@@ -61,7 +62,7 @@ bool loadable(const dsk_disk& disk, const std::string& image, const cpm_file& fi
         bool plus3 = std::equal(first, first + 8, "PLUS3DOS") && first[8] == 0x1A && (sum & 0xFF) == first[127];
         if (plus3) {
             aim = {&file, first[15] == 3, {file_word(disk, image, file, 18), file_word(disk, image, file, 16)},
-                   file_word(disk, image, file, 16), 128};
+                   file_word(disk, image, file, 16), 128, {}};
             return aim.loads;
         }
         unsigned amsdos_sum = 0;
@@ -72,36 +73,59 @@ bool loadable(const dsk_disk& disk, const std::string& image, const cpm_file& fi
         }
         if (!all_zero && (amsdos_sum & 0xFFFF) == (first[67] | first[68] << 8)) {
             aim = {&file, first[18] == 2, {file_word(disk, image, file, 21), file_word(disk, image, file, 24)},
-                   file_word(disk, image, file, 24), 128};
+                   file_word(disk, image, file, 24), 128, {}};
             return aim.loads;
         }
     }
     if (same_name(file.type, "COM")) {
-        aim = {&file, true, {0x0100, static_cast<uint16_t>(std::min<uint32_t>(file.length, 0xFFFF))}, file.length, 0};
+        aim = {&file, true, {0x0100, static_cast<uint16_t>(std::min<uint32_t>(file.length, 0xFFFF))}, file.length, 0, {}};
         return true;
     }
     return false;
 }
 
+// The file -file: names: by NAME.TYP, or by a NAME alone that one file
+// holds whatever its type. Null when none is.
+const cpm_file* named_file(const std::vector<cpm_file>& files, std::string_view name)
+{
+    const cpm_file* bare = nullptr;
+    size_t bare_count = 0;
+    for (const cpm_file& file : files) {
+        if (same_name(cpm_shown_name(file), name))
+            return &file;
+        if (name.find('.') == std::string_view::npos && same_name(file.name, name)) {
+            bare = &file;
+            ++bare_count;
+        }
+    }
+    return bare_count == 1 ? bare : nullptr;
+}
+
 std::vector<target> patch_targets(const dsk_disk& disk, const std::string& image, const image_settings& settings)
 {
     std::vector<target> targets;
+    if (settings.file_name) {
+        const cpm_file* file = named_file(disk.files, settings.file_name);
+        if (!file) {
+            std::vector<std::string> names;
+            for (const cpm_file& each : disk.files)
+                names.push_back(cpm_shown_name(each));
+            stop_on_no_file(settings.file_name, ".DSK", names);
+        }
+        target aim;
+        if (!loadable(disk, image, *file, aim))  // from the base address, over its whole length
+            aim = {file, false, {settings.base_address, static_cast<uint16_t>(std::min<uint32_t>(file->length, 0xFFFF))},
+                   file->length, 0, {}};
+        aim.name = cpm_shown_name(*file);
+        return {aim};
+    }
     for (const cpm_file& file : disk.files) {
         target aim;
-        bool loads = loadable(disk, image, file, aim);
-        if (settings.file_name) {
-            if (!same_name(cpm_shown_name(file), settings.file_name))
-                continue;
-            if (!loads)  // from the base address, over its whole length
-                aim = {&file, false, {settings.base_address, static_cast<uint16_t>(std::min<uint32_t>(file.length, 0xFFFF))},
-                       file.length, 0};
-            return {aim};
-        }
-        if (loads)
+        if (loadable(disk, image, file, aim)) {
+            aim.name = cpm_shown_name(file);
             targets.push_back(aim);
+        }
     }
-    if (settings.file_name)
-        stop_run(exit_status::refused, "No file %s on .DSK file\n", settings.file_name);
     return targets;
 }
 
@@ -126,7 +150,7 @@ void patch_dsk(const image_settings& settings, std::string& image, hex_reader& r
     std::vector<placed_record> placed = place_file_records(
         reader, file_targets_of(targets), settings.file_name != nullptr, ".DSK", [&](size_t which) {
             const target& aim = targets[which];
-            std::string name = printable_name(cpm_shown_name(*aim.file));
+            std::string name = printable_name(aim.name);
             if (aim.loads)
                 write_message("File:    %s %u,%u\n", name.c_str(), aim.range.start, aim.length);
             else

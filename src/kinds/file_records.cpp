@@ -1,10 +1,20 @@
 #include "kinds/file_records.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "io/fatal_stop.h"
+#include "text/printable_name.h"
 
 namespace mendle {
+
+void stop_on_no_file(const char* name, const char* image_name, const std::vector<std::string>& names)
+{
+    if (names.empty())
+        stop_run(exit_status::refused, "No file %s on %s file\n", name, image_name);
+    stop_run(exit_status::refused, "No file %s on %s file\nFiles: %s\n", name, image_name, listed_names(names).c_str());
+}
 
 uint32_t offset_for_record(const load_range& range, uint32_t next, uint32_t length, uint16_t address, size_t count,
                            long line, const char* end_name)
@@ -19,11 +29,24 @@ uint32_t offset_for_record(const load_range& range, uint32_t next, uint32_t leng
     return offset;
 }
 
+void warn_of_other_holders(const std::vector<file_target>& targets, size_t chosen, uint16_t address,
+                           std::set<std::pair<size_t, size_t>>& warned)
+{
+    for (size_t other = chosen + 1; other < targets.size(); ++other) {
+        if (!range_holds(targets[other].range, address) || !warned.insert({chosen, other}).second)
+            continue;
+        std::string first = printable_name(targets[chosen].name), second = printable_name(targets[other].name);
+        write_message("Warning: %x is loaded by %s and %s; the first takes it, -file:%s picks the other\n", address,
+                      first.c_str(), second.c_str(), second.c_str());
+    }
+}
+
 std::vector<placed_record> place_file_records(hex_reader& reader, const std::vector<file_target>& targets,
                                               bool by_name, const char* disk_name,
                                               const std::function<void(size_t target)>& first_reached)
 {
     std::vector<uint32_t> next(targets.size(), 0);  // each file's offset after its last record
+    std::set<std::pair<size_t, size_t>> warned;
     std::vector<char> reached(targets.size(), 0);
     std::vector<placed_record> placed;
     record_header header;
@@ -37,10 +60,12 @@ std::vector<placed_record> place_file_records(hex_reader& reader, const std::vec
             if (which == targets.size())
                 stop_run(exit_status::refused, "Line %ld: No file loads at %x on %s file\n", line, header.address,
                          disk_name);
+            warn_of_other_holders(targets, which, header.address, warned);
         }
         // in the file's byte order, its range wrapping past 0xFFFF or not
         const file_target& aim = targets[which];
-        uint32_t offset = offset_for_record(aim.range, next[which], aim.length, header.address, data.size(), line, "the file");
+        uint32_t offset = offset_for_record(aim.range, next[which], aim.length, header.address, data.size(), line,
+                                            printable_name(aim.name).c_str());
         if (!reached[which]) {
             first_reached(which);
             reached[which] = 1;

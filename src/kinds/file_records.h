@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compare/image_compare.h"
@@ -20,8 +22,13 @@ namespace mendle {
 
 struct file_target {
     load_range range;
-    uint32_t length;  // of its data
+    uint32_t length;   // of its data
+    std::string name;  // as -file: takes it, as stored
 };
+
+// "No file NAME on .DSK file", then the names -file: takes ("Files: ...")
+// when there are any: status 1.
+[[noreturn]] void stop_on_no_file(const char* name, const char* image_name, const std::vector<std::string>& names);
 
 // Where a record of count bytes at address lies in what loads at range
 // (a tape block, a file), next being the offset after the record before:
@@ -46,12 +53,17 @@ std::vector<file_target> file_targets_of(const std::vector<target>& targets)
 {
     std::vector<file_target> files;
     for (const target& aim : targets)
-        files.push_back({aim.range, std::min<uint32_t>(aim.length, aim.range.length)});
+        files.push_back({aim.range, std::min<uint32_t>(aim.length, aim.range.length), aim.name});
     return files;
 }
 
+// The warning that address, which the chosen target takes, is loaded by
+// later ones too: once for each pair of targets in warned.
+void warn_of_other_holders(const std::vector<file_target>& targets, size_t chosen, uint16_t address,
+                           std::set<std::pair<size_t, size_t>>& warned);
+
 // Reads every record and places it: "No file loads at %x on %s file",
-// "Records out of sequence", "Record past the end of the file", status 1.
+// "Records out of sequence", "Record past the end of NAME", status 1.
 // With by_name the one target takes every record, at its offset from the
 // target's first address; otherwise each goes to the first target holding
 // its address. first_reached(target) runs once a target, when a record first

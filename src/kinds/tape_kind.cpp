@@ -26,13 +26,16 @@ static code_block enter_chosen_block(const code_block_choice& choice, tape_walk&
 {
     const tape_format& format = *walk.format;
     unsigned char header[tape_header_size];
+    std::vector<std::string> names;  // of the Bytes headers passed
     do {
         if (!next_tape_header(walk, header)) {
             if (choice.name)
-                stop_run(exit_status::refused, "No file %s on %s file\n", choice.name, format.name);
+                stop_on_no_file(choice.name, format.name, names);
             stop_run(exit_status::broken_io, "%s", format.short_message);
         }
         list_header(header);
+        if (is_bytes_header(header))
+            names.push_back(header_name(header));
     } while (!header_selects(header, choice));
     chosen = header_range(header);
     return enter_code_block(walk, chosen);
@@ -325,9 +328,12 @@ static void diff_named_block(image_pair& pair, tape_walk& walk, const char* name
     code_block_choice choice;
     choice.name = name;
     unsigned char header[tape_header_size];
+    std::vector<std::string> names;
     do {
         if (!next_tape_header(walk, header))
-            stop_run(exit_status::refused, "No file %s on %s file\n", name, format.name);
+            stop_on_no_file(name, format.name, names);
+        if (is_bytes_header(header))
+            names.push_back(header_name(header));
     } while (!header_selects(header, choice));
     load_range range = header_range(header);
     code_block block = enter_code_block(walk, range);

@@ -23,25 +23,29 @@ struct target {
     const trdos_file* file;
     load_range range;
     uint32_t length;
+    std::string name;  // as -file: takes it
 };
 
 std::vector<target> patch_targets(const trdos_disk& disk, const image_settings& settings)
 {
     std::vector<target> targets;
+    std::vector<std::string> names;
     for (const trdos_file& file : disk.files) {
+        names.push_back(trdos_shown_name(file));
         if (settings.file_name) {
             if (!trdos_file_named(file, settings.file_name))
                 continue;
             if (file.type == 'C')
-                return {{&file, {file.start, file.length}, file.length}};
+                return {{&file, {file.start, file.length}, file.length, names.back()}};
             uint32_t length = file.sectors * static_cast<uint32_t>(trdos_sector_size);
-            return {{&file, {settings.base_address, static_cast<uint16_t>(std::min<uint32_t>(length, 0xFFFF))}, length}};
+            return {{&file, {settings.base_address, static_cast<uint16_t>(std::min<uint32_t>(length, 0xFFFF))}, length,
+                     names.back()}};
         }
         if (file.type == 'C')
-            targets.push_back({&file, {file.start, file.length}, file.length});
+            targets.push_back({&file, {file.start, file.length}, file.length, names.back()});
     }
     if (settings.file_name)
-        stop_run(exit_status::refused, "No file %s on %s file\n", settings.file_name, disk.format->name);
+        stop_on_no_file(settings.file_name, disk.format->name, names);
     return targets;
 }
 
@@ -65,8 +69,7 @@ void patch_trdos(const trdos_format& format, const image_settings& settings, std
         reader, file_targets_of(targets), settings.file_name != nullptr, format.name, [&](size_t which) {
             const target& aim = targets[which];
             check_file_data(disk, aim, image.size());
-            write_message("File:    %s %u,%u\n", printable_name(trdos_shown_name(*aim.file)).c_str(), aim.file->start,
-                          aim.file->length);
+            write_message("File:    %s %u,%u\n", printable_name(aim.name).c_str(), aim.file->start, aim.file->length);
         });
     bool changed = false;
     for (const placed_record& record : placed) {

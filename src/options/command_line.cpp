@@ -1,5 +1,7 @@
 #include "options/command_line.h"
 
+#include "io/fatal_stop.h"
+
 namespace mendle {
 
 static bool is_file_option(std::string_view argument)
@@ -7,17 +9,23 @@ static bool is_file_option(std::string_view argument)
     return same_option(file_option, argument.substr(0, sizeof file_option - 1));
 }
 
+// "-file", "-file=GAME": meant as -file:, and never a name to shift the others
+static bool looks_like_file_option(std::string_view argument)
+{
+    return same_option("-file", argument.substr(0, 5));
+}
+
 bool is_image_option(std::string_view argument)
 {
-    return kind_for_option(argument) || same_option(find_option, argument) || is_file_option(argument) ||
+    return kind_for_option(argument) || same_option(find_option, argument) || looks_like_file_option(argument) ||
            (argument.size() >= 2 && (argument[1] | 0x20) == 'b');
 }
 
 bool read_option(std::string_view argument, image_settings& settings)
 {
-    if (is_file_option(argument)) {
+    if (looks_like_file_option(argument)) {
         settings.file_name = argument.data() + sizeof file_option - 1;  // to the end of the argument
-        return argument.size() > sizeof file_option - 1;
+        return is_file_option(argument) && argument.size() > sizeof file_option - 1;
     }
     if (const image_kind_row* row = kind_for_option(argument))
         take_kind_word(*row, settings);
@@ -41,8 +49,10 @@ bool read_command_line(int argc, const char* const* argv, run_settings& settings
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
         if (!argument.empty() && argument[0] == '-') {
-            if (!read_option(argument, settings))
+            if (!read_option(argument, settings)) {
+                write_message("Bad option %s\n", argv[i]);
                 return false;
+            }
             if (same_option("-check", argument))
                 settings.check = true;
         } else if (!settings.input_name) {

@@ -22,11 +22,13 @@ bool is_image_option(std::string_view argument);
 
 // Applies an argument that starts with '-' as one of mendle's options;
 // any other changes nothing. False for a word with a value it cannot
-// take (-file: without a name). The argument must end where argv's does.
+// take: -file: without a name, or a word that starts as -file but is no
+// -file:NAME ("-file", "-file=GAME"). The argument must end where argv's does.
 bool read_option(std::string_view argument, image_settings& settings);
 
 // False when the usage text is due: a fourth file name (a third with
-// -check, whose second name is the hex file), or no input name.
+// -check, whose second name is the hex file), no input name, or a word
+// read_option cannot take ("Bad option %s" first).
 bool read_command_line(int argc, const char* const* argv, run_settings& settings);
 
 // mendle's: any word with one dash (the unknown ones have always been

@@ -18,6 +18,14 @@ bool header_named(const unsigned char* block, const char* name)
     return same_name({reinterpret_cast<const char*>(block + 2), 10}, name);
 }
 
+std::string header_name(const unsigned char* block)
+{
+    std::string name(reinterpret_cast<const char*>(block + 2), 10);
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    return name;
+}
+
 bool header_selects(const unsigned char* block, const code_block_choice& choice)
 {
     if (!is_bytes_header(block))

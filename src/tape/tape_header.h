@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "image/load_range.h"
 
@@ -41,6 +42,9 @@ inline load_range header_range(const unsigned char* block)
 // The rule of -file:, for mendle and mendle-diff alike: the header's name
 // (10 bytes, trailing spaces dropped) is name, letter case ignored.
 bool header_named(const unsigned char* block, const char* name);
+
+// The name as -file: takes it: the ten bytes, trailing spaces dropped.
+std::string header_name(const unsigned char* block);
 
 // Whether the header picks the code block under the choice.
 bool header_selects(const unsigned char* block, const code_block_choice& choice);

@@ -19,4 +19,16 @@ std::string printable_name(std::string_view stored)
     return shown;
 }
 
+std::string listed_names(const std::vector<std::string>& names)
+{
+    std::string list;
+    for (size_t i = 0; i < names.size() && i < most_listed_names; ++i) {
+        std::string shown = printable_name(names[i]);
+        if (shown.find(' ') != std::string::npos)
+            shown = '"' + shown + '"';
+        list += (i > 0 ? " " : "") + shown;
+    }
+    return list;
+}
+
 }  // namespace mendle

@@ -3,11 +3,20 @@
 // so nothing cuts the line short or moves the terminal.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mendle {
 
 std::string printable_name(std::string_view stored);
+
+inline constexpr size_t most_listed_names = 64;
+
+// Names shown as printable_name shows them, as a message lists them:
+// separated by a space, one that holds a space in double quotes, the
+// first most_listed_names of them.
+std::string listed_names(const std::vector<std::string>& names);
 
 }  // namespace mendle
