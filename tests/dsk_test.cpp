@@ -339,6 +339,13 @@ TEST(Dsk, MendleDiffPassesSectorsThatCannotBeRead)
     std::string unreachable = flagged;
     unreachable[big_sector] ^= 1;
     EXPECT_EQ(diff_in_process(dsk_run(), flagged, unreachable).status, 1);
+    // a file no candidate is: -file: would reach it, and the message says so
+    std::string data_changed = image;
+    data_changed[byte_of(image, 3, 10)] ^= 1;
+    patch_result named = diff_in_process(dsk_run(), image, data_changed);
+    EXPECT_EQ(named.status, 1);
+    EXPECT_EQ(named.messages.substr(named.messages.find('\n') + 1), "The difference is in DATA.DAT: give -file:DATA.DAT\n");
+    EXPECT_EQ(diff_in_process(dsk_run("DATA.DAT"), image, data_changed).status, 0);
 }
 
 // A command file longer than the 64 KiB that addresses name: a record

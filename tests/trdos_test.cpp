@@ -187,6 +187,10 @@ TEST(Trdos, MendleDiffMakesThePatchBack)
             EXPECT_EQ(refused.status, 1);
             EXPECT_EQ(refused.messages.substr(0, 50), "Images differ where no patch can reach, at offset ");
         }
+        // the second line names the file -file: would reach it in
+        patch_result shadowed = diff_in_process(settings, original, image_of(scl, {boot, code, more, with_data(level, 0, "\x01")}));
+        EXPECT_EQ(shadowed.messages.substr(shadowed.messages.find('\n') + 1),
+                  "The difference is in level2.C: give -file:level2.C\n");
         // -file: reaches the named file alone
         mendle::run_settings named = disk_run(scl, "level2");
         const std::string level_changed = image_of(scl, {boot, code, more, with_data(level, 0, "\x01")});

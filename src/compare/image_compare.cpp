@@ -3,14 +3,20 @@
 #include <algorithm>
 
 #include "io/fatal_stop.h"
+#include "text/printable_name.h"
 #include "io/mismatch.h"
 
 namespace mendle {
 
 void stop_unreachable(const image_pair& pair)
 {
-    stop_run(exit_status::refused, "Images differ where no patch can reach, at offset %llu\n",
-             static_cast<unsigned long long>(pair.modified_offset));
+    if (pair.difference_in.empty())
+        stop_run(exit_status::refused, "Images differ where no patch can reach, at offset %llu\n",
+                 static_cast<unsigned long long>(pair.modified_offset));
+    std::string name = printable_name(pair.difference_in);
+    stop_run(exit_status::refused,
+             "Images differ where no patch can reach, at offset %llu\nThe difference is in %s: give -file:%s\n",
+             static_cast<unsigned long long>(pair.modified_offset), name.c_str(), name.c_str());
 }
 
 void stop_shorter()

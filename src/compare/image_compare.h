@@ -20,8 +20,13 @@ struct image_pair {
     // their pages are stored
     bool ram_only = false;
     record_cutter cutter;
+    // Where a difference no patch reaches lies when -file: would reach it:
+    // the name as -file: takes it, for the message's second line.
+    std::string difference_in;
 };
 
+// "Images differ where no patch can reach, at offset %llu", and "The
+// difference is in %s: give -file:%s" when difference_in names a file.
 [[noreturn]] void stop_unreachable(const image_pair& pair);
 [[noreturn]] void stop_shorter();
 

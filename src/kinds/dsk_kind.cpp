@@ -192,7 +192,27 @@ void diff_dsk(const image_settings& settings, const std::string& original, const
                       sector_state::usable;
         return usable ? at : SIZE_MAX;
     };
-    diff_file_targets(pair, original, modified, file_targets_of(targets), position, [](size_t) { return false; });
+    // the file whose data -file: would reach, when it is not the one given
+    auto file_reaching = [&](size_t at) {
+        for (const cpm_file& file : disk.files) {
+            std::string name = cpm_shown_name(file);
+            if (settings.file_name && named_file(disk.files, settings.file_name) == &file)
+                continue;
+            image_settings named = settings;
+            named.file_name = name.c_str();
+            const target aim = patch_targets(disk, original, named).front();
+            for (uint32_t offset = 0; offset < std::min<uint32_t>(aim.length, aim.range.length); ++offset) {
+                size_t where = 0;
+                if (cpm_find_byte(disk.image, original, disk.format, file, aim.data_from + offset, where) ==
+                        sector_state::usable &&
+                    where == at)
+                    return name;
+            }
+        }
+        return std::string();
+    };
+    diff_file_targets(pair, original, modified, file_targets_of(targets), position, [](size_t) { return false; },
+                      file_reaching);
 }
 
 void patch_read_dsk(const image_settings& settings, hex_reader& reader, image_writer& writer, byte_listing* listing)

@@ -79,7 +79,8 @@ std::vector<placed_record> place_file_records(hex_reader& reader, const std::vec
 bool diff_file_targets(image_pair& pair, const std::string& original, const std::string& modified,
                        const std::vector<file_target>& targets,
                        const std::function<size_t(size_t target, uint32_t offset)>& position,
-                       const std::function<bool(size_t at)>& ignored)
+                       const std::function<bool(size_t at)>& ignored,
+                       const std::function<std::string(size_t at)>& file_reaching)
 {
     std::vector<std::vector<size_t>> reach(targets.size());
     std::vector<char> reachable(original.size(), 0);
@@ -100,6 +101,7 @@ bool diff_file_targets(image_pair& pair, const std::string& original, const std:
     for (size_t at = 0; at < std::min(original.size(), modified.size()); ++at)
         if (original[at] != modified[at] && !reachable[at] && !ignored(at)) {
             pair.modified_offset = at;
+            pair.difference_in = file_reaching(at);
             stop_unreachable(pair);
         }
     if (original.size() != modified.size()) {

@@ -78,9 +78,12 @@ std::vector<placed_record> place_file_records(hex_reader& reader, const std::vec
 // earlier target holds; everything else must be equal, but for bytes
 // ignored(at) lets pass (an archive's sum). The records follow the
 // targets in order, each in its byte order. True when some byte differs.
+// A difference that no target reaches names, with file_reaching(at),
+// the file -file: would reach it in (empty for none).
 bool diff_file_targets(image_pair& pair, const std::string& original, const std::string& modified,
                        const std::vector<file_target>& targets,
                        const std::function<size_t(size_t target, uint32_t offset)>& position,
-                       const std::function<bool(size_t at)>& ignored);
+                       const std::function<bool(size_t at)>& ignored,
+                       const std::function<std::string(size_t at)>& file_reaching);
 
 }  // namespace mendle

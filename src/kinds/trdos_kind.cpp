@@ -101,7 +101,21 @@ void diff_trdos(const trdos_format& format, const image_settings& settings, cons
         return usable ? aim.file->data_at + offset : SIZE_MAX;  // mendle stops at a record for a file that is not
     };
     auto in_sum = [&](size_t at) { return format.archive && at >= disk.sum_at && at < disk.sum_at + 4; };
-    bool differs = diff_file_targets(pair, original, modified, file_targets_of(targets), position, in_sum);
+    // the file whose data -file: would reach, when it is not the one given
+    auto file_reaching = [&](size_t at) {
+        for (const trdos_file& file : disk.files) {
+            image_settings named = settings;
+            std::string name = trdos_shown_name(file);
+            named.file_name = name.c_str();
+            const target aim = patch_targets(disk, named).front();
+            if (at >= file.data_at && at - file.data_at < std::min<uint32_t>(aim.length, aim.range.length) &&
+                !(settings.file_name && trdos_file_named(file, settings.file_name)))
+                return name;
+        }
+        return std::string();
+    };
+    bool differs =
+        diff_file_targets(pair, original, modified, file_targets_of(targets), position, in_sum, file_reaching);
     // mendle writes the sum anew when a record changed a byte, and keeps it otherwise
     if (format.archive) {
         std::string expected = differs ? modified : original;
