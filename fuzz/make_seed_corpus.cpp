@@ -90,6 +90,11 @@ int main(int argc, char** argv)
                        std::string(1, static_cast<char>(patch)) + tzx_header(0, "loader") +
                            tzx_header(3, "screen", 6912, 0x4000) + tzx_data(counting(30)) +
                            tzx_header(3, "code", 20, 0x8000) + block + tzx_data(counting(9)));
+    // two blocks that load one address: -find warns of the later
+    for (unsigned patch : {0x81u, 0x84u})
+        write_seed(tzx_folder, "overlap-" + std::to_string(patch),
+                   std::string(1, static_cast<char>(patch)) + tzx_header(3, "code", 20, 0x8000) +
+                       tzx_data(counting(20)) + tzx_header(3, "again", 20, 0x8000) + tzx_data(counting(20)));
     std::string others;
     for (unsigned id : {0x20u, 0x21u, 0x22u, 0x24u, 0x26u, 0x28u, 0x2Au, 0x30u, 0x31u, 0x32u, 0x33u, 0x35u,
                         0x40u, 0x5Au, 0x4Bu, 0x16u})

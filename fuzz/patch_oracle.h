@@ -328,6 +328,88 @@ inline outcome patch_tape(const std::string& tape, const std::string& hex, uint1
     return result;
 }
 
+// How a .TZX block's length follows from its first bytes: offset, size,
+// scale, fixed, as the format lays them out.
+struct tzx_shape {
+    size_t offset, size, scale, fixed;
+};
+
+inline tzx_shape tzx_shape_of(unsigned id)
+{
+    tzx_shape r{0, 4, 1, 4};
+        switch (id) {
+        case 0x10: r = {2, 2, 1, 4}; break;
+        case 0x11: r = {15, 3, 1, 18}; break;
+        case 0x13: r = {0, 1, 2, 1}; break;
+        case 0x14: r = {7, 3, 1, 10}; break;
+        case 0x15: r = {5, 3, 1, 8}; break;
+        case 0x21: case 0x30: r = {0, 1, 1, 1}; break;
+        case 0x26: r = {0, 2, 2, 2}; break;
+        case 0x28: case 0x32: r = {0, 2, 1, 2}; break;
+        case 0x31: r = {1, 1, 1, 2}; break;
+        case 0x33: r = {0, 1, 3, 1}; break;
+        case 0x35: r = {16, 4, 1, 20}; break;
+        case 0x40: r = {1, 3, 1, 4}; break;
+        case 0x12: case 0x2A: r = {0, 0, 1, 4}; break;
+        case 0x20: case 0x23: case 0x24: r = {0, 0, 1, 2}; break;
+        case 0x22: case 0x25: case 0x27: r = {0, 0, 1, 0}; break;
+        case 0x2B: r = {0, 0, 1, 5}; break;
+        case 0x34: r = {0, 0, 1, 8}; break;
+        case 0x5A: r = {0, 0, 1, 9}; break;
+        default: break;
+        }
+    return r;
+}
+
+// The warnings of -find for the Bytes headers after the code block, from
+// at, whose range holds address: as far as the rest of the tape can be
+// walked (not past a block 16 or 17, nor a cut).
+inline std::string later_holders(const std::string& tape, size_t at, uint16_t address, const std::string& chosen)
+{
+    auto printable = [](const std::string& name) {
+        std::string shown;
+        for (unsigned char c : name)
+            shown += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : format("\\x%02lX", c);
+        return shown;
+    };
+    auto trimmed = [](std::string name) {
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        return name;
+    };
+    std::string warnings;
+    while (at < tape.size()) {
+        unsigned id = static_cast<unsigned char>(tape[at]);
+        if (id == 0x16 || id == 0x17)
+            break;
+        tzx_shape r = tzx_shape_of(id);
+        size_t known = r.size == 0 ? 0 : std::max(r.fixed, r.offset + r.size);
+        size_t body = at + 1;
+        if (body + known > tape.size())
+            break;
+        uint64_t field = 0;
+        for (size_t i = r.size; i > 0; --i)
+            field = field * 256 + static_cast<unsigned char>(tape[body + r.offset + i - 1]);
+        uint64_t content = (r.size == 0 ? 0 : field) * r.scale + r.fixed - known;
+        bool data = id == 0x10 || id == 0x11 || id == 0x14;
+        bool whole = !(id == 0x11 && tape[body + 12] != 8) && !(id == 0x14 && tape[body + 4] != 8);
+        size_t start = body + known;
+        if (data && whole && content == 19 && start + 19 <= tape.size() && tape[start] == 0 && tape[start + 1] == 3) {
+            const unsigned char* h = reinterpret_cast<const unsigned char*>(tape.data() + start);
+            uint32_t from = h[14] + 256u * h[15], length = h[12] + 256u * h[13];
+            if ((from <= address && address < from + length) || (from + length > 0x10000 && address < from + length - 0x10000)) {
+                std::string other = printable(trimmed(tape.substr(start + 2, 10)));
+                warnings += format("Warning: %lx is loaded by ", address) + printable(trimmed(chosen)) + " and " + other +
+                            "; the first takes it, -file:" + other + " picks the other\n";
+            }
+        }
+        if (content > tape.size() - start)
+            break;
+        at = start + static_cast<size_t>(content);
+    }
+    return warnings;
+}
+
 inline const char* tzx_id_message(unsigned id)
 {
     static char text[64];
@@ -368,6 +450,7 @@ inline outcome patch_tzx(const std::string& tape, const std::string& hex, uint16
     }
     size_t at = 10;
     bool chosen = false;
+    std::string chosen_name;
     uint16_t load_address = 0;
     size_t leading = 0;     // the bytes ahead of the merge
     uint64_t data_bytes = 0;
@@ -384,29 +467,7 @@ inline outcome patch_tzx(const std::string& tape, const std::string& hex, uint16
         unsigned id = byte_at(at);
         if (id == 0x16 || id == 0x17)
             return stop(1, tzx_id_message(id), at);
-        // offset, size, scale, fixed: as the format lays them out
-        struct rule { size_t offset, size, scale, fixed; } r{0, 4, 1, 4};
-        switch (id) {
-        case 0x10: r = {2, 2, 1, 4}; break;
-        case 0x11: r = {15, 3, 1, 18}; break;
-        case 0x13: r = {0, 1, 2, 1}; break;
-        case 0x14: r = {7, 3, 1, 10}; break;
-        case 0x15: r = {5, 3, 1, 8}; break;
-        case 0x21: case 0x30: r = {0, 1, 1, 1}; break;
-        case 0x26: r = {0, 2, 2, 2}; break;
-        case 0x28: case 0x32: r = {0, 2, 1, 2}; break;
-        case 0x31: r = {1, 1, 1, 2}; break;
-        case 0x33: r = {0, 1, 3, 1}; break;
-        case 0x35: r = {16, 4, 1, 20}; break;
-        case 0x40: r = {1, 3, 1, 4}; break;
-        case 0x12: case 0x2A: r = {0, 0, 1, 4}; break;
-        case 0x20: case 0x23: case 0x24: r = {0, 0, 1, 2}; break;
-        case 0x22: case 0x25: case 0x27: r = {0, 0, 1, 0}; break;
-        case 0x2B: r = {0, 0, 1, 5}; break;
-        case 0x34: r = {0, 0, 1, 8}; break;
-        case 0x5A: r = {0, 0, 1, 9}; break;
-        default: break;
-        }
+        tzx_shape r = tzx_shape_of(id);
         size_t known = r.size == 0 ? 0 : std::max(r.fixed, r.offset + r.size);
         size_t body = at + 1;
         if (body + known > tape.size())
@@ -452,6 +513,7 @@ inline outcome patch_tzx(const std::string& tape, const std::string& hex, uint16
                                           (from + length > 0x10000 && *find_address < from + length - 0x10000));
             if (block[0] == 0 && type == 3 && (!find_address || holds)) {
                 chosen = true;
+                chosen_name = std::string(block + 2, 10);
                 load_address = static_cast<uint16_t>(from);
             }
             at = start + 19;
@@ -467,8 +529,14 @@ inline outcome patch_tzx(const std::string& tape, const std::string& hex, uint16
     const std::string input = tape.substr(leading);
     result.messages += r.message;
     result.status = r.status;
+    // with -find a later block that loads the record's address is warned of
+    auto warn_of_later = [&](size_t block_end) {
+        if (find_address && result.status == 0 && !r.placed.empty())
+            result.messages += later_holders(tape, block_end, *find_address, chosen_name);
+    };
     if (!armed) {
         result.output = tape.substr(0, leading) + (r.ended ? input : "");
+        warn_of_later(leading);
         return result;
     }
     // The first byte of the block missing from the input stops the run
@@ -497,6 +565,7 @@ inline outcome patch_tzx(const std::string& tape, const std::string& hex, uint16
         result.output += static_cast<char>(sum);
     if (r.ended)
         result.output += input.substr(data_bytes + 1);
+    warn_of_later(leading + data_bytes + 1);
     return result;
 }
 

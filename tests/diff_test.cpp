@@ -120,6 +120,11 @@ TEST(Diff, FindReachesWhatMendleFindReaches)
          high_header + tape_block(0xFF, new_high_code), 0, ":01001000AA45\n:01002000BB24\n:00000001FF\n"},
         {"a .TZX block's range past 0xFFFF", tzx, tzx_file(tzx_high_header + tzx_data(high_code)),
          tzx_file(tzx_high_header + tzx_data(new_high_code)), 0, ":01001000AA45\n:01002000BB24\n:00000001FF\n"},
+        // a block an earlier one shadows: -file: would reach it, and the message says so
+        {"a shadowed block", tap, tape + tape_header(3, "level2", 4, 0x6000) + tape_block(0xFF, {1, 2, 3, 4}),
+         tape + tape_header(3, "level2", 4, 0x6000) + tape_block(0xFF, {1, 7, 3, 4}), 1,
+         "Images differ where no patch can reach, at offset " + std::to_string(tape.size() + 21 + 4) +
+             "\nThe difference is in level2: give -file:level2\n"},
         // the chosen block holds the records: its neighbour is not reached
         {"a difference in the block after the chosen one", tap, tape,
          screen + code_header + tape_block(0xFF, flipped_code(code)) + tape_block(0xFF, {9, 8}), 1,

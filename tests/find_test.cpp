@@ -111,7 +111,9 @@ TEST(FindEveryBlock, EachRecordGoesToTheFirstBlockThatHoldsIt)
         {"the wrapped part of a range", wrapping, hex_record(0xFFF9, {1}) + hex_record(0x0003, {2}) + end_record(), 0,
          {{"high", 0xFFF8, with(with(counting(16), 1, {1}), 11, {2})}}, listing_of(wrapping)},
         {"overlapping ranges: the first wins", levels, hex_record(0x8001, {0x77}) + end_record(), 0,
-         {{"level1", 0x8000, with(counting(4, 1), 1, {0x77})}, levels[1]}, listing_of({levels[0]})},
+         {{"level1", 0x8000, with(counting(4, 1), 1, {0x77})}, levels[1]},
+         listing_of({levels[0]}) +
+             "Warning: 8001 is loaded by level1 and level2; the first takes it, -file:level2 picks the other\n"},
         {"-file: picks the second", levels, hex_record(0x8001, {0x77}) + end_record(), 0,
          {levels[0], {"level2", 0x8000, with(counting(4, 9), 1, {0x77})}}, listing_of(levels), "LEVEL2"},
         {"-file: and no such name: the tape copied", levels, hex_record(0x8001, {0x77}) + end_record(), 1, levels,

@@ -1,6 +1,8 @@
 // Spectrum tapes, .TAP and .TZX: the walk to the code block, the merge
 // over its data with the checksum rewritten, and the rest copied.
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/fatal_stop.h"
@@ -9,6 +11,7 @@
 #include "kinds/image_kinds.h"
 #include "patch/patch_merge.h"
 #include "tape/tape_walk.h"
+#include "text/printable_name.h"
 
 namespace mendle {
 
@@ -104,11 +107,36 @@ static std::vector<const held_record*> take_held(std::vector<const held_record*>
     return taken;
 }
 
+// The records -find has placed, each with the block that took it, for
+// the warning that a later block loads its address too: once a pair.
+struct placed_blocks {
+    std::vector<std::pair<uint16_t, size_t>> records;  // address, block
+    std::vector<std::string> names;                    // of the blocks met, in tape order
+    std::set<std::pair<size_t, size_t>> warned;
+};
+
+// A Bytes header met: the records earlier blocks took at addresses its
+// range holds are warned of.
+static size_t meet_bytes_header(placed_blocks& placed, const unsigned char* header)
+{
+    size_t block = placed.names.size();
+    placed.names.push_back(header_name(header));
+    load_range range = header_range(header);
+    for (const auto& [address, chosen] : placed.records) {
+        if (!range_holds(range, address) || !placed.warned.insert({chosen, block}).second)
+            continue;
+        std::string first = printable_name(placed.names[chosen]), second = printable_name(placed.names[block]);
+        write_message("Warning: %x is loaded by %s and %s; the first takes it, -file:%s picks the other\n", address,
+                      first.c_str(), second.c_str(), second.c_str());
+    }
+    return block;
+}
+
 // -find: each record goes to the first code block, in tape order, whose
 // load range holds its first address. The walk goes on until all are
-// placed, then the rest is copied as it is. A block no record goes to is
-// walked as any other, as without -find (a header-sized block in it is a
-// header to the walk).
+// placed, then the rest is copied as it is, its headers looked at for
+// the warning. A block no record goes to is walked as any other, as
+// without -find (a header-sized block in it is a header to the walk).
 static void patch_found_blocks(const std::vector<held_record>& records, tape_walk& walk, byte_listing* listing)
 {
     image_writer& writer = *walk.writer;
@@ -116,14 +144,18 @@ static void patch_found_blocks(const std::vector<held_record>& records, tape_wal
     for (const held_record& record : records)
         unplaced.push_back(&record);
     bool any_bytes_header = false;
+    placed_blocks placed;
     unsigned char header[tape_header_size];
     while (!unplaced.empty() && next_tape_header(walk, header)) {
         list_header(header);
         if (!is_bytes_header(header))
             continue;
         any_bytes_header = true;
+        size_t block_number = meet_bytes_header(placed, header);
         load_range range = header_range(header);
         for (std::vector<const held_record*> held; !(held = take_held(unplaced, range)).empty();) {
+            for (const held_record* record : held)
+                placed.records.push_back({record->address, block_number});
             code_block block = enter_code_block(walk, range);
             merge_held_records(writer, held, range, block.data_bytes, listing);
             finish_tracked_block(writer);
@@ -133,11 +165,15 @@ static void patch_found_blocks(const std::vector<held_record>& records, tape_wal
             list_header(block.own_header);
             if (!block.is_bytes_header)
                 break;
+            block_number = meet_bytes_header(placed, block.own_header);
             range = block.own_range;
         }
     }
     if (unplaced.empty()) {
-        copy_rest_of_image(writer);
+        copy_rest_seeing_headers(walk, [&](const unsigned char* seen) {
+            if (is_bytes_header(seen))
+                meet_bytes_header(placed, seen);
+        });
         return;
     }
     const held_record& first = *unplaced.front();
@@ -243,7 +279,7 @@ static bool reachable_at(const std::vector<load_range>& earlier, const load_rang
 // A code block's data bytes: where a record may go they are fed to the
 // cutter, elsewhere they must be equal. False when both images ended.
 static bool diff_block_data(image_pair& pair, const std::vector<load_range>& earlier, const load_range& range,
-                            uint32_t data_bytes, const feed_rules& rules)
+                            const std::string& name, uint32_t data_bytes, const feed_rules& rules)
 {
     for (uint32_t at = 0; at < data_bytes;) {
         bool reachable = reachable_at(earlier, range, at);
@@ -254,7 +290,11 @@ static bool diff_block_data(image_pair& pair, const std::vector<load_range>& ear
             if (feed_reachable(pair, end - at, rules) < end - at)
                 return false;
         } else {
+            // what an earlier block's range takes, -file: would reach here
+            if (at < range.length)
+                pair.difference_in = name;
             compare_bytes(pair, end - at);
+            pair.difference_in.clear();
             skip_bytes(pair.cutter, end - at);
         }
         at = end;
@@ -285,11 +325,12 @@ static void diff_found_blocks(image_pair& pair, tape_walk& walk)
         if (!is_bytes_header(header))
             continue;
         load_range range = header_range(header);
+        std::string name = header_name(header);
         for (;;) {
             code_block block = enter_code_block(walk, range);
             start_block_at(pair.cutter, range.start);
             uint64_t differences = pair.cutter.differences;
-            if (!diff_block_data(pair, earlier, range, block.data_bytes, rules)) {
+            if (!diff_block_data(pair, earlier, range, name, block.data_bytes, rules)) {
                 compare_rest(pair);
                 return;  // both images ended inside the block
             }
@@ -312,6 +353,7 @@ static void diff_found_blocks(image_pair& pair, tape_walk& walk)
             if (!block.is_bytes_header)
                 break;
             range = block.own_range;  // the block after it is a code block too
+            name = header_name(block.own_header);
         }
     }
     if (first_checksum_differs_at != UINT64_MAX && pair.cutter.differences > 0) {

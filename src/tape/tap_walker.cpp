@@ -64,4 +64,19 @@ code_block enter_tap_block(image_writer& writer)
     return block;
 }
 
+void copy_tap_rest_seeing(image_writer& writer, const header_seen& seen)
+{
+    for (;;) {
+        byte_span ahead = fill_input(*writer.input, 2 + tape_header_size);
+        if (ahead.size() < 2)
+            return;
+        uint16_t length = tape_word(ahead[0], ahead[1]);
+        if (length == tape_header_size && ahead.size() >= 2 + tape_header_size)
+            seen(ahead.data() + 2);
+        uint64_t block = 2u + length;
+        if (copy_image_bytes(writer, block) < block)
+            return;
+    }
+}
+
 }  // namespace mendle

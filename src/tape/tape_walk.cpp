@@ -8,9 +8,9 @@
 namespace mendle {
 
 const tape_format tap_format = {".TAP", messages::short_tap, "Unexpected end-of-file on input\n", false, nullptr, 0,
-                                next_tap_header, enter_tap_block};
+                                next_tap_header, enter_tap_block, copy_tap_rest_seeing};
 const tape_format tzx_format = {".TZX", messages::short_tzx, messages::short_tzx, true, check_tzx_signature,
-                                tzx_signature_size, next_tzx_header, enter_tzx_block};
+                                tzx_signature_size, next_tzx_header, enter_tzx_block, copy_tzx_rest_seeing};
 
 const tape_format& format_of_tap(input_stream& in)
 {
@@ -53,6 +53,12 @@ static void look_for_bytes_header(input_stream& in, code_block& block)
     block.own_range = header_range(header);
 }
 
+
+void copy_rest_seeing_headers(tape_walk& walk, const header_seen& seen)
+{
+    walk.format->copy_rest_seeing(*walk.writer, seen);
+    copy_rest_of_image(*walk.writer);  // what the walk left, if anything
+}
 
 code_block enter_code_block(tape_walk& walk, const load_range& chosen)
 {

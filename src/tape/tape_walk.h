@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "image/image_writer.h"
 #include "tape/tape_header.h"
@@ -12,6 +13,9 @@
 namespace mendle {
 
 struct code_block;
+
+// Told of each header block a walk passes: its tape_header_size bytes.
+using header_seen = std::function<void(const unsigned char* header)>;
 
 // Where .TAP and .TZX differ, a row each.
 struct tape_format {
@@ -28,6 +32,8 @@ struct tape_format {
     // the next header block, copying what lies before it; the code block
     bool (*next_header)(image_writer& writer, unsigned char* header);
     code_block (*enter_block)(image_writer& writer);
+    // the rest of the tape copied as it is, each header on the way seen
+    void (*copy_rest_seeing)(image_writer& writer, const header_seen& seen);
 };
 
 extern const tape_format tap_format, tzx_format;
@@ -80,10 +86,18 @@ bool next_tape_header(tape_walk& walk, unsigned char* header);
 // premature end.
 code_block enter_code_block(tape_walk& walk, const load_range& chosen);
 
+// Copies the rest of the tape byte for byte as copy_rest_of_image does,
+// from between two blocks, showing seen each header block on the way;
+// from where the rest cannot be walked (cut short, a block whose length is
+// in doubt) it is copied as it is, without a message.
+void copy_rest_seeing_headers(tape_walk& walk, const header_seen& seen);
+
 // The format-specific halves.
 bool next_tap_header(image_writer& writer, unsigned char* header);
 code_block enter_tap_block(image_writer& writer);
 bool next_tzx_header(image_writer& writer, unsigned char* header);
 code_block enter_tzx_block(image_writer& writer);
+void copy_tap_rest_seeing(image_writer& writer, const header_seen& seen);
+void copy_tzx_rest_seeing(image_writer& writer, const header_seen& seen);
 
 }  // namespace mendle

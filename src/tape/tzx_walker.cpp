@@ -123,4 +123,26 @@ code_block enter_tzx_block(image_writer& writer)
     return block;
 }
 
+void copy_tzx_rest_seeing(image_writer& writer, const header_seen& seen)
+{
+    constexpr size_t most_known = 20;  // block 35's
+    for (;;) {
+        byte_span ahead = fill_input(*writer.input, 1 + most_known + tape_header_size);
+        if (ahead.empty() || tzx_length_in_doubt(ahead[0]))
+            return;
+        tzx_length_rule rule = tzx_rule(ahead[0]);
+        size_t known = tzx_known_bytes(rule);
+        if (ahead.size() < 1 + known)
+            return;
+        const unsigned char* body = ahead.data() + 1;
+        uint64_t content = tzx_body_length(rule, body) - known;
+        if (tzx_is_data_block(ahead[0]) && content == tape_header_size && tzx_whole_bytes(ahead[0], body) &&
+            ahead.size() >= 1 + known + tape_header_size)
+            seen(body + known);
+        uint64_t block = 1 + known + content;
+        if (copy_image_bytes(writer, block) < block)
+            return;
+    }
+}
+
 }  // namespace mendle
