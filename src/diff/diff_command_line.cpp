@@ -16,7 +16,7 @@ const std::string& diff_usage_text()
         kind_usage_lines(true, 9) + kind_usage_lines(false, 9) +
         usage_line("-bnnnn", "the base address of a plain image", 9) +
         usage_line(find_option, "with a tape, every code block at its own addresses", 9) +
-        usage_line("-file:NAME", "with a tape, the block behind the header named NAME", 9) +
+        usage_line("-file:NAME", "the tape block behind the header named NAME, or the\ndisk file NAME", 9) +
         "and:\n" + usage_line("-lnnn", "data bytes per record, 1 to 255 (default 16)", 9) +
         usage_line("-ram",
                    "snapshots: the patch of their RAM alone, whatever\n"

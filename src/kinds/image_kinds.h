@@ -85,9 +85,9 @@ const image_kind_row* kind_for_option(std::string_view argument);
 
 // The words about the image besides the kinds'.
 inline constexpr char find_option[] = "-find";
-inline constexpr char find_help[] = "Patch each tape block that loads a record's address,\nat the addresses its header gives";
+inline constexpr char find_help[] = "Patch each tape block that loads a record's address,\nat the addresses its header gives (on a disk, each\nfile always is)";
 inline constexpr char file_option[] = "-file:";
-inline constexpr char file_help[] = "Patch the tape block behind the header named NAME,\nat the addresses its header gives";
+inline constexpr char file_help[] = "Patch the tape block behind the header named NAME,\nor the disk file NAME, at the addresses it loads at";
 
 // The lines of the usage text for the rows (those in mendle's first
 // usage text, or the others), the word and its colon padded to width.
