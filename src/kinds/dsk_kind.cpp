@@ -237,8 +237,15 @@ void diff_read_dsk(const image_settings& settings, image_pair& pair, image_write
 
 }  // namespace
 
-const image_kind_row dsk_kind_row = {image_kind::dsk, "-dsk", "File being patched is a +3, CPC or PCW .DSK disk image",
-                                     word_role::image_kind, 0, true, false, patch_read_dsk, diff_read_dsk,
-                                     ".DSK", ".dsk", {"MV - CPC", "EXTENDED"}};
+const image_kind_row dsk_kind_row = {.kind = image_kind::dsk,
+                                     .option = "-dsk",
+                                     .help = "File being patched is a +3, CPC or PCW .DSK disk image",
+                                     .role = word_role::image_kind,
+                                     .takes_file = true,
+                                     .patch = patch_read_dsk,
+                                     .diff = diff_read_dsk,
+                                     .shown = ".DSK",
+                                     .extension = ".dsk",
+                                     .signatures = {"MV - CPC", "EXTENDED"}};
 
 }  // namespace mendle

@@ -37,14 +37,14 @@ image_settings settings_for_row(const image_settings& settings, const image_kind
 {
     image_settings taken = settings;
     taken.find_code_block = settings.find_code_block && row.takes_find;
-    if (!row.takes_find)
+    if (!row.takes_file)
         taken.file_name = nullptr;
     return taken;
 }
 
 bool kind_supported(image_kind kind)
 {
-    if (kind != image_kind::szx || zlib_available())
+    if (!kind_row(kind).needs_zlib || zlib_available())
         return true;
     write_message("This build has no .SZX support\n");
     return false;
@@ -122,7 +122,7 @@ void settle_kind(image_settings& settings, const char* name, byte_span first_byt
         return;  // -b: a raw image, as asked
     // a signature says what the file is; a name only where no base word chose the reading
     const image_kind_row* looks = kind_by_signature(first_bytes);
-    if (looks && looks->kind == image_kind::tzx && runs.kind == image_kind::tap)
+    if (looks && looks->kind == runs.also_reads)
         return;  // -tap reads a .TZX file as one
     if (!looks && name && runs.role != word_role::plain_base)
         looks = kind_by_extension(name);

@@ -37,28 +37,34 @@ enum class word_role {
     plain_base,  // a plain image starts at base_address and is of this kind (as -b, the last wins)
 };
 
+// A row, written with designated initialisers; what a row leaves out is
+// off, none or zero.
 struct image_kind_row {
-    image_kind kind;
-    const char* option;  // the word that chooses it
-    const char* help;    // its line in the usage texts; "\n" starts another
-    word_role role;
-    uint16_t base_address;  // plain_base: where the word puts the first byte
-    bool takes_find;        // -find and -file: choose the blocks a patch lands in
-    bool in_first_usage;    // among the options of mendle's first usage text, which never changes
+    image_kind kind = image_kind::plain;
+    const char* option = nullptr;  // the word that chooses it
+    const char* help = nullptr;    // its line in the usage texts; "\n" starts another
+    word_role role = word_role::none;
+    uint16_t base_address = 0;     // plain_base: where the word puts the first byte
+    bool takes_find = false;       // -find: the blocks a patch lands in chosen by address
+    bool takes_file = false;       // -file:NAME: the block or file a patch lands in chosen by name
+    bool in_first_usage = false;   // among the options of mendle's first usage text, which never changes
+    bool needs_zlib = false;       // a build without zlib cannot read it
+    image_kind also_reads = image_kind::plain;  // a kind whose files the word reads as their own (-tap: .TZX)
 
     // Applies the patch: walks or reads the input into the writer, with
     // the merge of the records; with a listing (-check) the bytes that
     // differ are listed as well.
-    void (*patch)(const image_settings& settings, hex_reader& reader, image_writer& writer, byte_listing* listing);
+    void (*patch)(const image_settings& settings, hex_reader& reader, image_writer& writer,
+                  byte_listing* listing) = nullptr;
     // Walks the original into the writer, whose output is compared with
     // the modified image, and feeds what a patch reaches to the cutter.
-    void (*diff)(const image_settings& settings, image_pair& pair, image_writer& writer);
+    void (*diff)(const image_settings& settings, image_pair& pair, image_writer& writer) = nullptr;
 
     // How a file of the kind shows itself: its name in messages (".Z80"),
     // its extension, and the bytes it starts with (none, or up to two).
-    const char* shown;
-    const char* extension;
-    const char* signatures[2];
+    const char* shown = nullptr;
+    const char* extension = nullptr;
+    const char* signatures[2] = {nullptr, nullptr};
 };
 
 // The rows in usage order.
@@ -122,8 +128,8 @@ extern const image_kind_row plain_kind_row, com_kind_row, sna_kind_row, tap_kind
     szx_kind_row, trd_kind_row, scl_kind_row, dsk_kind_row;
 
 // False, once "This build has no .SZX support" is out, for a kind this
-// build cannot read (.SZX without zlib): the program stops before it
-// opens anything.
+// build cannot read (one that needs zlib, in a build without it): the
+// program stops before it opens anything.
 bool kind_supported(image_kind kind);
 
 }  // namespace mendle

@@ -16,10 +16,20 @@ static void diff_plain(const image_settings&, image_pair& pair, image_writer&)
     feed_reachable(pair, UINT64_MAX, feed_rules{true, nullptr});
 }
 
-const image_kind_row plain_kind_row = {image_kind::plain, nullptr, nullptr, word_role::none, 0x8000, false, false,
-                                       patch_plain, diff_plain, "plain", nullptr, {nullptr, nullptr}};
-const image_kind_row com_kind_row = {image_kind::com, "-com", "File being patched is a CP/M COMmand file",
-                                     word_role::plain_base, 0x0100, false, true, patch_plain, diff_plain, ".COM", ".com",
-                                     {nullptr, nullptr}};
+const image_kind_row plain_kind_row = {.kind = image_kind::plain,
+                                       .base_address = 0x8000,
+                                       .patch = patch_plain,
+                                       .diff = diff_plain,
+                                       .shown = "plain"};
+const image_kind_row com_kind_row = {.kind = image_kind::com,
+                                     .option = "-com",
+                                     .help = "File being patched is a CP/M COMmand file",
+                                     .role = word_role::plain_base,
+                                     .base_address = 0x0100,
+                                     .in_first_usage = true,
+                                     .patch = patch_plain,
+                                     .diff = diff_plain,
+                                     .shown = ".COM",
+                                     .extension = ".com"};
 
 }  // namespace mendle

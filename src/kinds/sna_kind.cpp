@@ -79,8 +79,15 @@ static void diff_sna(const image_settings& settings, image_pair& pair, image_wri
     diff_snapshot_files<sna_format>(settings, original, modified, pair);
 }
 
-const image_kind_row sna_kind_row = {image_kind::sna, "-sna", "File being patched is a Spectrum snapshot",
-                                     word_role::plain_base, sna_base, false, true, patch_sna, diff_sna, ".SNA",
-                                     ".sna", {nullptr, nullptr}};
+const image_kind_row sna_kind_row = {.kind = image_kind::sna,
+                                     .option = "-sna",
+                                     .help = "File being patched is a Spectrum snapshot",
+                                     .role = word_role::plain_base,
+                                     .base_address = sna_base,
+                                     .in_first_usage = true,
+                                     .patch = patch_sna,
+                                     .diff = diff_sna,
+                                     .shown = ".SNA",
+                                     .extension = ".sna"};
 
 }  // namespace mendle

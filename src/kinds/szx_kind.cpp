@@ -20,10 +20,15 @@ struct szx_format {
 
 }  // namespace
 
-const image_kind_row szx_kind_row = {image_kind::szx, "-szx", "File being patched is a Spectrum .SZX snapshot",
-                                     word_role::image_kind, 0, false, false,
-                                     patch_read_whole<szx_largest_file, patch_snapshot_file<szx_format>>,
-                                     diff_read_whole<szx_largest_file, diff_snapshot_files<szx_format>>, ".SZX", ".szx",
-                                     {"ZXST", nullptr}};
+const image_kind_row szx_kind_row = {.kind = image_kind::szx,
+                                     .option = "-szx",
+                                     .help = "File being patched is a Spectrum .SZX snapshot",
+                                     .role = word_role::image_kind,
+                                     .needs_zlib = true,
+                                     .patch = patch_read_whole<szx_largest_file, patch_snapshot_file<szx_format>>,
+                                     .diff = diff_read_whole<szx_largest_file, diff_snapshot_files<szx_format>>,
+                                     .shown = ".SZX",
+                                     .extension = ".szx",
+                                     .signatures = {"ZXST"}};
 
 }  // namespace mendle

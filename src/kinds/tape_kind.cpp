@@ -421,11 +421,28 @@ static void diff_tzx(const image_settings& settings, image_pair& pair, image_wri
     diff_tape(settings, pair, writer, tzx_format);
 }
 
-const image_kind_row tap_kind_row = {image_kind::tap, "-tap", "File being patched is a Spectrum .TAP tapefile",
-                                     word_role::image_kind, 0, true, true, patch_tap, diff_tap, ".TAP", ".tap",
-                                     {nullptr, nullptr}};
-const image_kind_row tzx_kind_row = {image_kind::tzx, "-tzx", "File being patched is a Spectrum .TZX tapefile",
-                                     word_role::image_kind, 0, true, false, patch_tzx, diff_tzx, ".TZX", ".tzx",
-                                     {"ZXTape!\x1A", nullptr}};
+const image_kind_row tap_kind_row = {.kind = image_kind::tap,
+                                     .option = "-tap",
+                                     .help = "File being patched is a Spectrum .TAP tapefile",
+                                     .role = word_role::image_kind,
+                                     .takes_find = true,
+                                     .takes_file = true,
+                                     .in_first_usage = true,
+                                     .also_reads = image_kind::tzx,
+                                     .patch = patch_tap,
+                                     .diff = diff_tap,
+                                     .shown = ".TAP",
+                                     .extension = ".tap"};
+const image_kind_row tzx_kind_row = {.kind = image_kind::tzx,
+                                     .option = "-tzx",
+                                     .help = "File being patched is a Spectrum .TZX tapefile",
+                                     .role = word_role::image_kind,
+                                     .takes_find = true,
+                                     .takes_file = true,
+                                     .patch = patch_tzx,
+                                     .diff = diff_tzx,
+                                     .shown = ".TZX",
+                                     .extension = ".tzx",
+                                     .signatures = {"ZXTape!\x1A"}};
 
 }  // namespace mendle

@@ -166,13 +166,24 @@ void diff_read_disk(const image_settings& settings, image_pair& pair, image_writ
 
 }  // namespace
 
-const image_kind_row trd_kind_row = {image_kind::trd, "-trd", "File being patched is a TR-DOS .TRD disk image",
-                                     word_role::image_kind, 0, true, false,
-                                     patch_read_disk<trd_format>, diff_read_disk<trd_format, diff_trd>, ".TRD", ".trd",
-                                     {nullptr, nullptr}};
-const image_kind_row scl_kind_row = {image_kind::scl, "-scl", "File being patched is a TR-DOS .SCL archive",
-                                     word_role::image_kind, 0, true, false,
-                                     patch_read_disk<scl_format>, diff_read_disk<scl_format, diff_scl>, ".SCL", ".scl",
-                                     {"SINCLAIR", nullptr}};
+const image_kind_row trd_kind_row = {.kind = image_kind::trd,
+                                     .option = "-trd",
+                                     .help = "File being patched is a TR-DOS .TRD disk image",
+                                     .role = word_role::image_kind,
+                                     .takes_file = true,
+                                     .patch = patch_read_disk<trd_format>,
+                                     .diff = diff_read_disk<trd_format, diff_trd>,
+                                     .shown = ".TRD",
+                                     .extension = ".trd"};
+const image_kind_row scl_kind_row = {.kind = image_kind::scl,
+                                     .option = "-scl",
+                                     .help = "File being patched is a TR-DOS .SCL archive",
+                                     .role = word_role::image_kind,
+                                     .takes_file = true,
+                                     .patch = patch_read_disk<scl_format>,
+                                     .diff = diff_read_disk<scl_format, diff_scl>,
+                                     .shown = ".SCL",
+                                     .extension = ".scl",
+                                     .signatures = {"SINCLAIR"}};
 
 }  // namespace mendle

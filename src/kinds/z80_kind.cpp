@@ -20,12 +20,14 @@ struct z80_format {
 
 }  // namespace
 
-const image_kind_row z80_kind_row = {image_kind::z80, "-z80",
-                                     "File being patched is a Spectrum .Z80 snapshot, patched\n"
-                                     "at the addresses of its RAM (from 4000h)",
-                                     word_role::image_kind, 0, false, false,
-                                     patch_read_whole<z80_largest_file, patch_snapshot_file<z80_format>>,
-                                     diff_read_whole<z80_largest_file, diff_snapshot_files<z80_format>>, ".Z80", ".z80",
-                                     {nullptr, nullptr}};
+const image_kind_row z80_kind_row = {.kind = image_kind::z80,
+                                     .option = "-z80",
+                                     .help = "File being patched is a Spectrum .Z80 snapshot, patched\n"
+                                             "at the addresses of its RAM (from 4000h)",
+                                     .role = word_role::image_kind,
+                                     .patch = patch_read_whole<z80_largest_file, patch_snapshot_file<z80_format>>,
+                                     .diff = diff_read_whole<z80_largest_file, diff_snapshot_files<z80_format>>,
+                                     .shown = ".Z80",
+                                     .extension = ".z80"};
 
 }  // namespace mendle
