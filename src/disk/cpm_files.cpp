@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 
+#include "io/byte_fields.h"
 #include "io/fatal_stop.h"
 
 namespace mendle {
@@ -18,11 +19,6 @@ constexpr unsigned cpc_system_id = 0x41, cpc_data_id = 0xC1;
 // 1 to 16 KiB, at most 16 of them for the directory (its allocation bits).
 constexpr unsigned largest_sector_shift = 6, least_block_shift = 3, largest_block_shift = 7;
 constexpr unsigned most_sectors_a_track = 29, most_directory_blocks = 16;
-
-unsigned byte_at(const std::string& image, size_t at)
-{
-    return at < image.size() ? static_cast<unsigned char>(image[at]) : 0;
-}
 
 [[noreturn]] void stop_on_bad_dsk()
 {
@@ -66,9 +62,9 @@ size_t block_byte_at(const dsk_image& disk, const std::string& image, const cpm_
 // sector size and a cluster size that are powers of two.
 bool is_fat_boot_sector(const std::string& image, size_t at)
 {
-    unsigned jump = byte_at(image, at), sector_size = byte_at(image, at + 11) | byte_at(image, at + 12) << 8;
-    unsigned cluster = byte_at(image, at + 13);
-    bool jumps = jump == 0xE9 || (jump == 0xEB && byte_at(image, at + 2) == 0x90);
+    unsigned jump = byte_or_zero(image, at), sector_size = word_or_zero(image, at + 11);
+    unsigned cluster = byte_or_zero(image, at + 13);
+    bool jumps = jump == 0xE9 || (jump == 0xEB && byte_or_zero(image, at + 2) == 0x90);
     return jumps && sector_size >= 128 && sector_size <= 4096 && (sector_size & (sector_size - 1)) == 0 &&
            cluster != 0 && (cluster & (cluster - 1)) == 0;
 }
@@ -88,14 +84,14 @@ cpm_format read_cpm_format(const dsk_image& disk, const std::string& image)
     size_t record = dsk_sector_at(disk, image.size(), 0, 1, format_record_size);
     if (is_fat_boot_sector(image, record))
         stop_run(exit_status::refused, "Unsupported .DSK file\n");
-    if (byte_at(image, record) == unwritten)
+    if (byte_or_zero(image, record) == unwritten)
         return format;  // never written: the +3's own
-    unsigned sidedness = byte_at(image, record + 1) & 3;
+    unsigned sidedness = byte_or_zero(image, record + 1) & 3;
     if (sidedness == 2)
         stop_run(exit_status::refused, "Unsupported .DSK file\n");  // two sides one after the other
-    unsigned tracks = byte_at(image, record + 2), sectors = byte_at(image, record + 3);
-    unsigned sector_shift = byte_at(image, record + 4), reserved = byte_at(image, record + 5);
-    unsigned block_shift = byte_at(image, record + 6), directory_blocks = byte_at(image, record + 7);
+    unsigned tracks = byte_or_zero(image, record + 2), sectors = byte_or_zero(image, record + 3);
+    unsigned sector_shift = byte_or_zero(image, record + 4), reserved = byte_or_zero(image, record + 5);
+    unsigned block_shift = byte_or_zero(image, record + 6), directory_blocks = byte_or_zero(image, record + 7);
     unsigned sides = sidedness == 1 ? 2 : 1;
     // every number within what a disk can hold before any sum is made of them
     if (sidedness == 3 || tracks == 0 || sectors == 0 || sectors > most_sectors_a_track ||

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "io/byte_fields.h"
 #include "io/fatal_stop.h"
 
 namespace mendle {
@@ -14,11 +15,6 @@ constexpr size_t sector_list_at = 0x18, sector_entry_size = 8;
 constexpr size_t track_table_at = 0x34;  // an extended image's track sizes, one byte each
 constexpr unsigned largest_size_code = 6;  // 8 KiB sectors: the most a controller writes
 constexpr unsigned most_sides = 2;
-
-unsigned byte_at(const std::string& image, size_t at)
-{
-    return at < image.size() ? static_cast<unsigned char>(image[at]) : 0;
-}
 
 [[noreturn]] void stop_on_bad_dsk()
 {
@@ -37,18 +33,18 @@ dsk_track read_track(const std::string& image, size_t at, bool extended)
     if (at + info_size > image.size() || image.compare(at, 10, "Track-Info") != 0)
         return track;
     track.present = true;
-    unsigned track_code = byte_at(image, at + 0x14), count = byte_at(image, at + 0x15);
+    unsigned track_code = byte_or_zero(image, at + 0x14), count = byte_or_zero(image, at + 0x15);
     size_t data = at + info_size;
     for (unsigned i = 0; i < count && sector_list_at + (i + 1) * sector_entry_size <= info_size; ++i) {
         size_t entry = at + sector_list_at + i * sector_entry_size;
         dsk_sector_entry sector;
-        sector.cylinder = byte_at(image, entry);
-        sector.id = byte_at(image, entry + 2);
-        sector.size_code = byte_at(image, entry + 3);
-        sector.st1 = byte_at(image, entry + 4);
-        sector.st2 = byte_at(image, entry + 5);
+        sector.cylinder = byte_or_zero(image, entry);
+        sector.id = byte_or_zero(image, entry + 2);
+        sector.size_code = byte_or_zero(image, entry + 3);
+        sector.st1 = byte_or_zero(image, entry + 4);
+        sector.st2 = byte_or_zero(image, entry + 5);
         // a size code past any sector's stores nothing that can be read
-        sector.stored = extended                         ? byte_at(image, entry + 6) | byte_at(image, entry + 7) << 8
+        sector.stored = extended                         ? word_or_zero(image, entry + 6)
                         : track_code <= largest_size_code ? size_t{128} << track_code
                                                           : 0;
         sector.at = data;
@@ -67,15 +63,15 @@ dsk_image read_dsk(const std::string& image)
         disk.extended = true;
     else if (image.compare(0, 8, "MV - CPC") != 0)
         stop_run(exit_status::refused, "Not a .DSK file\n");
-    disk.tracks = byte_at(image, 0x30);
-    disk.sides = byte_at(image, 0x31);
+    disk.tracks = byte_or_zero(image, 0x30);
+    disk.sides = byte_or_zero(image, 0x31);
     size_t track_count = size_t{disk.tracks} * disk.sides;
     if (disk.sides > most_sides || (disk.extended && track_table_at + track_count > info_size))
         stop_on_bad_dsk();
     size_t at = info_size;
     for (size_t t = 0; t < track_count; ++t) {
-        size_t size = disk.extended ? size_t{byte_at(image, track_table_at + t)} * 256
-                                    : size_t{byte_at(image, 0x32) | byte_at(image, 0x33) << 8};
+        size_t size = disk.extended ? size_t{byte_or_zero(image, track_table_at + t)} * 256
+                                    : size_t{byte_or_zero(image, 0x32) | byte_or_zero(image, 0x33) << 8};
         disk.track_list.push_back(size == 0 ? dsk_track{} : read_track(image, at, disk.extended));
         at += size;
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "io/byte_fields.h"
 #include "io/fatal_stop.h"
 #include "text/option_text.h"
 
@@ -21,16 +22,6 @@ constexpr unsigned char trdos_disk_id = 0x10;
 constexpr char deleted_mark = 0x01;  // the first byte of a deleted file's name
 constexpr char scl_signature[] = "SINCLAIR";
 constexpr size_t scl_signature_size = 8, scl_entry_size = 14;
-
-unsigned byte_at(const std::string& image, size_t at)
-{
-    return static_cast<unsigned char>(image[at]);
-}
-
-uint16_t word_at(const std::string& image, size_t at)
-{
-    return static_cast<uint16_t>(byte_at(image, at) | byte_at(image, at + 1) << 8);
-}
 
 // The fields an .SCL entry shares with a .TRD one: name, type, the two
 // parameters and the length in sectors.

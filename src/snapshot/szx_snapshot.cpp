@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "io/byte_fields.h"
 #include "io/fatal_stop.h"
 #include "snapshot/side_by_side.h"
 #include "snapshot/szx_zlib.h"
@@ -34,17 +35,6 @@ constexpr uint16_t compressed = 1;
 [[noreturn]] static void stop_on_unsupported_szx()
 {
     stop_run(exit_status::refused, "Unsupported .SZX file\n");
-}
-
-static unsigned byte_at(const std::string& file, size_t at)
-{
-    return static_cast<unsigned char>(file[at]);
-}
-
-static uint32_t word32_at(const std::string& file, size_t at)
-{
-    return byte_at(file, at) | byte_at(file, at + 1) << 8 | byte_at(file, at + 2) << 16 |
-           static_cast<uint32_t>(byte_at(file, at + 3)) << 24;
 }
 
 static bool is_id(const std::string& file, size_t at, const char* id)

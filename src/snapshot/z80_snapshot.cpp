@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "io/byte_fields.h"
 #include "io/fatal_stop.h"
 #include "snapshot/z80_compression.h"
 
@@ -45,11 +46,6 @@ constexpr unsigned page_bank5 = 8, page_bank2 = 4, page_bank0 = 5, first_bank_pa
 [[noreturn]] static void stop_on_unsupported_z80()
 {
     stop_run(exit_status::refused, "Unsupported .Z80 file\n");
-}
-
-static unsigned byte_at(const std::string& file, size_t at)
-{
-    return static_cast<unsigned char>(file[at]);
 }
 
 static const unsigned char* bytes_at(const std::string& file, size_t at)
