@@ -217,10 +217,7 @@ void diff_dsk(const image_settings& settings, const std::string& original, const
 
 void patch_read_dsk(const image_settings& settings, hex_reader& reader, image_writer& writer, byte_listing* listing)
 {
-    std::string image;
-    read_rest_of_input(*writer.input, image, dsk_largest_file);
-    if (image.size() > dsk_largest_file)
-        stop_run(exit_status::broken_io, "Bad .DSK file\n");
+    std::string image = read_whole_image(*writer.input, dsk_largest_file, ".DSK");
     patch_dsk(settings, image, reader, listing);
     put_whole_file(writer, image);
 }
@@ -228,10 +225,7 @@ void patch_read_dsk(const image_settings& settings, hex_reader& reader, image_wr
 void diff_read_dsk(const image_settings& settings, image_pair& pair, image_writer&)
 {
     std::string original, modified;
-    read_rest_of_input(*pair.original, original, dsk_largest_file);
-    read_rest_of_input(*pair.modified, modified, dsk_largest_file);
-    if (original.size() > dsk_largest_file || modified.size() > dsk_largest_file)
-        stop_run(exit_status::broken_io, "Bad .DSK file\n");
+    read_whole_pair(pair, dsk_largest_file, ".DSK", original, modified);
     diff_dsk(settings, original, modified, pair);
 }
 

@@ -141,14 +141,10 @@ void diff_scl(const image_settings& settings, const std::string& original, const
     diff_trdos(scl_format, settings, original, modified, pair);
 }
 
-// One more than the largest is read, to tell an image that is too long.
 template <const trdos_format& format>
 void patch_read_disk(const image_settings& settings, hex_reader& reader, image_writer& writer, byte_listing* listing)
 {
-    std::string image;
-    read_rest_of_input(*writer.input, image, trdos_largest_file);
-    if (image.size() > trdos_largest_file)
-        stop_run(exit_status::broken_io, "Bad %s file\n", format.name);
+    std::string image = read_whole_image(*writer.input, trdos_largest_file, format.name);
     patch_trdos(format, settings, image, reader, listing);
     put_whole_file(writer, image);
 }
@@ -157,10 +153,7 @@ template <const trdos_format& format, diff_in_memory diff>
 void diff_read_disk(const image_settings& settings, image_pair& pair, image_writer&)
 {
     std::string original, modified;
-    read_rest_of_input(*pair.original, original, trdos_largest_file);
-    read_rest_of_input(*pair.modified, modified, trdos_largest_file);
-    if (original.size() > trdos_largest_file || modified.size() > trdos_largest_file)
-        stop_run(exit_status::broken_io, "Bad %s file\n", format.name);
+    read_whole_pair(pair, trdos_largest_file, format.name, original, modified);
     diff(settings, original, modified, pair);
 }
 
