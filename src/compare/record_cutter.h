@@ -48,6 +48,12 @@ void start_bank_space(record_cutter& cutter);
 // record may take in.
 void skip_bytes(record_cutter& cutter, uint64_t count);
 
+// Writes the open record, if there is one: no later byte joins it.
+inline void finish_open_record(record_cutter& cutter)
+{
+    skip_bytes(cutter, 0);
+}
+
 // The next reachable byte: its value in the modified image, and whether
 // the patch must give it.
 void note_byte(record_cutter& cutter, unsigned char value, bool differs);

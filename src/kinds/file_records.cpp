@@ -119,7 +119,7 @@ bool diff_file_targets(image_pair& pair, const std::string& original, const std:
                 note_byte(cutter, static_cast<unsigned char>(modified[at]), original[at] != modified[at]);
         }
     }
-    skip_bytes(cutter, 0);
+    finish_open_record(cutter);
     return cutter.differences > 0;
 }
 

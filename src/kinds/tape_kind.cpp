@@ -15,33 +15,26 @@
 
 namespace mendle {
 
-// The block a patch goes to without -find: the first behind a Bytes
-// header, or with -file: the one behind the header of that name.
-static code_block_choice choose_code_block(const image_settings& settings)
-{
-    code_block_choice choice;
-    choice.name = settings.file_name;
-    return choice;
-}
-
-// Walks to the code block the choice names and enters it.
-static code_block enter_chosen_block(const code_block_choice& choice, tape_walk& walk, load_range& chosen)
+// Walks to the header of the block a patch goes to without -find: the
+// first Bytes header, or with a name (-file:) the first of that name;
+// listing the headers passed when listed. The tape ending first is "No
+// file" with the names there were, or without a name the format's short
+// tape.
+static void walk_to_chosen_header(tape_walk& walk, const char* name, bool listed, unsigned char* header)
 {
     const tape_format& format = *walk.format;
-    unsigned char header[tape_header_size];
     std::vector<std::string> names;  // of the Bytes headers passed
     do {
         if (!next_tape_header(walk, header)) {
-            if (choice.name)
-                stop_on_no_file(choice.name, format.name, names);
+            if (name)
+                stop_on_no_file(name, format.name, names);
             stop_run(exit_status::broken_io, "%s", format.short_message);
         }
-        list_header(header);
+        if (listed)
+            list_header(header);
         if (is_bytes_header(header))
             names.push_back(header_name(header));
-    } while (!header_selects(header, choice));
-    chosen = header_range(header);
-    return enter_code_block(walk, chosen);
+    } while (!header_selects(header, name));
 }
 
 // A record of a -find patch, read ahead with the whole hex text.
@@ -205,9 +198,11 @@ static void patch_tape(const image_settings& settings, hex_reader& reader, image
         return;
     }
     // one code block, chosen by its header, holds the records
-    code_block_choice choice = choose_code_block(settings);
-    load_range chosen;
-    code_block block = enter_chosen_block(choice, walk, chosen);
+    const char* name = settings.file_name;
+    unsigned char header[tape_header_size];
+    walk_to_chosen_header(walk, name, true, header);
+    load_range chosen = header_range(header);
+    code_block block = enter_code_block(walk, chosen);
     if (found) {  // the end record alone: the block's checksum anew, the rest copied
         copy_rest_of_image(writer);
         return;
@@ -215,13 +210,13 @@ static void patch_tape(const image_settings& settings, hex_reader& reader, image
     // A .TZX code block, and one the user named, holds the records; a
     // plain .TAP patch runs on into what follows.
     record_limit limit;
-    if (format.whole_code_block || choice.name) {
+    if (format.whole_code_block || name) {
         limit = {block.data_bytes, "the code block"};
     } else {
         limit.block_bytes = block.data_bytes;
         writer.record_end_name = "the tape";
     }
-    run_merge(reader, writer, choice.name ? chosen.start : settings.base_address, listing, limit);
+    run_merge(reader, writer, name ? chosen.start : settings.base_address, listing, limit);
 }
 
 static void patch_tap(const image_settings& settings, hex_reader& reader, image_writer& writer,
@@ -334,7 +329,7 @@ static void diff_found_blocks(image_pair& pair, tape_walk& walk)
                 compare_rest(pair);
                 return;  // both images ended inside the block
             }
-            skip_bytes(pair.cutter, 0);  // a record ends with its block
+            finish_open_record(pair.cutter);  // a record ends with its block
             bool receives = pair.cutter.differences > differences;
             if (block.has_checksum) {
                 if (receives) {
@@ -367,16 +362,8 @@ static void diff_found_blocks(image_pair& pair, tape_walk& walk)
 static void diff_named_block(image_pair& pair, tape_walk& walk, const char* name)
 {
     const tape_format& format = *walk.format;
-    code_block_choice choice;
-    choice.name = name;
     unsigned char header[tape_header_size];
-    std::vector<std::string> names;
-    do {
-        if (!next_tape_header(walk, header))
-            stop_on_no_file(name, format.name, names);
-        if (is_bytes_header(header))
-            names.push_back(header_name(header));
-    } while (!header_selects(header, choice));
+    walk_to_chosen_header(walk, name, false, header);
     load_range range = header_range(header);
     code_block block = enter_code_block(walk, range);
     pair.cutter.base = range.start;
@@ -399,10 +386,7 @@ static void diff_tape(const image_settings& settings, image_pair& pair, image_wr
         return;
     }
     unsigned char header[tape_header_size];
-    do {
-        if (!next_tape_header(walk, header))
-            stop_run(exit_status::broken_io, "%s", format.short_message);
-    } while (!is_bytes_header(header));
+    walk_to_chosen_header(walk, nullptr, false, header);
     code_block block = enter_code_block(walk, header_range(header));
     pair.cutter.base = settings.base_address;
     bool plain_tap = !format.whole_code_block;

@@ -26,11 +26,11 @@ std::string header_name(const unsigned char* block)
     return name;
 }
 
-bool header_selects(const unsigned char* block, const code_block_choice& choice)
+bool header_selects(const unsigned char* block, const char* name)
 {
     if (!is_bytes_header(block))
         return false;
-    return !choice.name || header_named(block, choice.name);
+    return !name || header_named(block, name);
 }
 
 void list_header(const unsigned char* block)

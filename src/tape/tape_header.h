@@ -20,13 +20,6 @@ inline uint16_t tape_word(unsigned char first, unsigned char second)
 // A header block whose type is Bytes: the block after it is patched.
 bool is_bytes_header(const unsigned char* block);
 
-// Which Bytes header picks the code block behind it: the first one, or
-// (-file:) the first of that name. (-find places each record by its
-// address instead, with range_holds.)
-struct code_block_choice {
-    const char* name = nullptr;  // by name when set
-};
-
 
 // Bytes 14-15 of a header: where its block loads.
 inline uint16_t header_start(const unsigned char* block)
@@ -46,8 +39,10 @@ bool header_named(const unsigned char* block, const char* name);
 // The name as -file: takes it: the ten bytes, trailing spaces dropped.
 std::string header_name(const unsigned char* block);
 
-// Whether the header picks the code block under the choice.
-bool header_selects(const unsigned char* block, const code_block_choice& choice);
+// Whether the header picks the code block behind it: the first Bytes
+// header, or with a name (-file:) the first of that name. (-find places
+// each record by its address instead, with range_holds.)
+bool header_selects(const unsigned char* block, const char* name);
 
 // The header listing on standard error, if the block has one.
 void list_header(const unsigned char* block);
