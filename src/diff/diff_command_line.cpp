@@ -1,6 +1,6 @@
 #include "diff/diff_command_line.h"
 
-#include "io/fatal_stop.h"
+#include "frame/program_frame.h"
 
 namespace mendle {
 
@@ -27,12 +27,6 @@ const std::string& diff_usage_text()
     return text;
 }
 
-bool refuse_value(const char* argument)
-{
-    write_message("Bad option %s\n", argument);
-    return false;
-}
-
 bool is_diff_option(std::string_view argument)
 {
     return is_image_option(argument) || takes_value(argument, 'l') || same_option("-ram", argument);
@@ -40,29 +34,22 @@ bool is_diff_option(std::string_view argument)
 
 bool read_diff_command_line(int argc, const char* const* argv, diff_settings& settings)
 {
-    int names = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        if (!argument.empty() && argument[0] == '-') {
-            if (takes_value(argument, 'l')) {
-                if (!read_record_length(argument.substr(2), settings.record_length))
-                    return refuse_value(argv[i]);
-            } else if (uint16_t base = 0; argument.size() >= 2 && (argument[1] | 0x20) == 'b' &&
-                                          !read_whole_base_address(argument.substr(2), base)) {
-                return refuse_value(argv[i]);  // -bogus, -b7F80h
-            } else if (same_option("-ram", argument)) {
-                settings.ram_only = true;
-            } else if (!read_option(argument, settings.image)) {
-                return refuse_value(argv[i]);
-            }
-            continue;
+    const char** names[] = {&settings.original_name, &settings.modified_name, &settings.hex_name};
+    size_t given = 0;
+    auto take_option = [&](std::string_view argument) {
+        bool ok = true;
+        uint16_t base = 0;
+        if (read_length_word(argument, settings.record_length, ok))
+            return ok;
+        if (argument.size() >= 2 && (argument[1] | 0x20) == 'b' && !read_whole_base_address(argument.substr(2), base))
+            return false;  // -bogus, -b7F80h
+        if (same_option("-ram", argument)) {
+            settings.ram_only = true;
+            return true;
         }
-        const char** slots[] = {&settings.original_name, &settings.modified_name, &settings.hex_name};
-        if (names == 3)
-            return false;
-        *slots[names++] = argv[i];
-    }
-    return names >= 2;
+        return read_option(argument, settings.image);
+    };
+    return read_program_words(argc, argv, names, 3, given, take_option) && given >= 2;
 }
 
 }  // namespace mendle

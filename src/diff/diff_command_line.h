@@ -21,9 +21,6 @@ struct diff_settings {
 // Built from the table of kinds when first asked for.
 const std::string& diff_usage_text();
 
-// "Bad option %s" for a known option with a value it cannot take; false.
-bool refuse_value(const char* argument);
-
 // One of mendle-diff's options: mendle's words, -lnnn, -ram.
 bool is_diff_option(std::string_view argument);
 

@@ -4,6 +4,7 @@
 
 #include "io/fatal_stop.h"
 #include "io/files.h"
+#include "text/option_text.h"
 
 namespace mendle {
 
@@ -48,6 +49,34 @@ exit_status refuse_with_usage(const program_texts& texts)
 {
     write_message("%s", texts.usage());
     return exit_status::refused;
+}
+
+bool read_program_words(int argc, const char* const* argv, const char** const* names, size_t name_count,
+                        size_t& names_given, const std::function<bool(std::string_view word)>& take_option)
+{
+    names_given = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (!argument.empty() && argument[0] == '-') {
+            if (!take_option(argument)) {
+                write_message("Bad option %s\n", argv[i]);
+                return false;
+            }
+            continue;
+        }
+        if (names_given == name_count)
+            return false;
+        *names[names_given++] = argv[i];
+    }
+    return true;
+}
+
+bool read_length_word(std::string_view word, unsigned& length, bool& ok)
+{
+    if (!takes_value(word, 'l'))
+        return false;
+    ok = read_record_length(word.substr(2), length);
+    return true;
 }
 
 exit_status stop_out_of_memory()

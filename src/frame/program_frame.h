@@ -3,6 +3,8 @@
 // memory. Each main is a line over a run function that tests call too.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include "io/exit_status.h"
@@ -39,6 +41,18 @@ bool answer_before_run(const program_texts& texts, int argc, const char* const* 
 
 // The usage text on standard error: status 1.
 exit_status refuse_with_usage(const program_texts& texts);
+
+// The command line of mendle-diff and mendle-pok, left to right: a word
+// that starts with '-' goes to take_option, which says whether it could
+// take its value ("Bad option %s", false, when not); any other fills the
+// next of the names (false for one more than there are). names_given
+// counts them. False when the usage text is due.
+bool read_program_words(int argc, const char* const* argv, const char** const* names, size_t name_count,
+                        size_t& names_given, const std::function<bool(std::string_view word)>& take_option);
+
+// -lnnn, the data bytes per record (1 to 255): true when the word is one,
+// length set or, for a value it cannot take, ok false.
+bool read_length_word(std::string_view word, unsigned& length, bool& ok);
 
 // Runs a program: running out of memory anywhere that nothing caught
 // before ends it with "Out of memory\n", status 3.

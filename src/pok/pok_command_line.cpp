@@ -1,6 +1,6 @@
 #include "pok/pok_command_line.h"
 
-#include "io/fatal_stop.h"
+#include "frame/program_frame.h"
 #include "text/option_text.h"
 
 namespace mendle {
@@ -35,13 +35,6 @@ bool read_trainer_choice(std::string_view text, trainer_choice& choice)
     return true;
 }
 
-// "Bad option %s" for a known option with a value it cannot take; false.
-static bool refuse_value(const char* argument)
-{
-    write_message("Bad option %s\n", argument);
-    return false;
-}
-
 bool is_pok_option(std::string_view argument)
 {
     return takes_value(argument, 't') || takes_value(argument, 'l') || same_option("-undo", argument);
@@ -49,29 +42,23 @@ bool is_pok_option(std::string_view argument)
 
 bool read_pok_command_line(int argc, const char* const* argv, pok_settings& settings)
 {
-    int names = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        if (!argument.empty() && argument[0] == '-') {
-            if (takes_value(argument, 't')) {
-                trainer_choice choice;
-                if (!read_trainer_choice(argument.substr(2), choice))
-                    return refuse_value(argv[i]);
-                settings.request.chosen.push_back(choice);
-            } else if (takes_value(argument, 'l')) {
-                if (!read_record_length(argument.substr(2), settings.request.record_length))
-                    return refuse_value(argv[i]);
-            } else if (same_option("-undo", argument)) {
-                settings.request.undo = true;
-            }
-            continue;
+    const char** names[] = {&settings.pok_name, &settings.hex_name};
+    size_t given = 0;
+    auto take_option = [&](std::string_view argument) {
+        bool ok = true;
+        if (takes_value(argument, 't')) {
+            trainer_choice choice;
+            if (!read_trainer_choice(argument.substr(2), choice))
+                return false;
+            settings.request.chosen.push_back(choice);
+        } else if (read_length_word(argument, settings.request.record_length, ok)) {
+            return ok;
+        } else if (same_option("-undo", argument)) {
+            settings.request.undo = true;
         }
-        const char** slots[] = {&settings.pok_name, &settings.hex_name};
-        if (names == 2)
-            return false;
-        *slots[names++] = argv[i];
-    }
-    return names >= 1;
+        return true;
+    };
+    return read_program_words(argc, argv, names, 2, given, take_option) && given >= 1;
 }
 
 }  // namespace mendle
