@@ -28,12 +28,11 @@ exit_status run_mendle_diff(int argc, const char* const* argv)
     // each opens only when the one before it did: the hex file is not
     // created when an image fails to open
     program_files files;
-    if (!open_program_input(files, settings.original_name, "original") ||
-        !open_program_input(files, settings.modified_name, "modified") || !open_program_output(files, settings.hex_name))
+    if (!open_program_files(files, settings.original_name, "original", settings.modified_name, "modified",
+                            settings.hex_name))
         return exit_status::refused;
     program_streams streams(files, "Error reading original file.\n", "Error reading modified file.\n");
-    settle_kind(settings.image, settings.original_name, fill_input(streams.inputs[0], longest_signature()));
-    if (!kind_supported(settings.image.kind))
+    if (!settle_image_kind(settings.image, settings.original_name, streams.inputs[0]))
         return finish_program_output(files, streams.output, exit_status::refused, messages::hex_write_failed);
     exit_status status = make_patch(settings.image, settings.record_length, streams.inputs[0], streams.inputs[1],
                                     streams.output, settings.ram_only);

@@ -234,6 +234,13 @@ bool open_program_output(program_files& files, const char* name)
     return true;
 }
 
+bool open_program_files(program_files& files, const char* first, const char* first_role, const char* second,
+                        const char* second_role, const char* output)
+{
+    return open_program_input(files, first, first_role) && open_program_input(files, second, second_role) &&
+           open_program_output(files, output);
+}
+
 program_files::~program_files()
 {
     if (!temporary_name.empty())

@@ -103,6 +103,12 @@ bool open_program_input(program_files& files, const char* name, const char* role
 // written), is written directly.
 bool open_program_output(program_files& files, const char* name);
 
+// A program's two inputs in order, then its output, each only when the
+// one before it opened: the output is not made when an input fails.
+// False once the message is out.
+bool open_program_files(program_files& files, const char* first, const char* first_role, const char* second,
+                        const char* second_role, const char* output);
+
 // The streams over a program's files once they are open: each input
 // read with its own message for a failed read, the output buffered, and
 // pipes grown.

@@ -132,6 +132,12 @@ void settle_kind(image_settings& settings, const char* name, byte_span first_byt
                   looks->option);
 }
 
+bool settle_image_kind(image_settings& settings, const char* name, input_stream& image)
+{
+    settle_kind(settings, name, fill_input(image, longest_signature()));
+    return kind_supported(settings.kind);
+}
+
 std::string usage_line(std::string_view word, std::string_view help, size_t width)
 {
     std::string line(1, ' ');

@@ -123,6 +123,11 @@ const image_kind_row* kind_told_by_file(const char* name, byte_span first_bytes)
 // the settings now say.
 void settle_kind(image_settings& settings, const char* name, byte_span first_bytes);
 
+// settle_kind over the image's first bytes, which the run reads anyway,
+// then whether this build reads the kind (kind_supported): false once the
+// message is out.
+bool settle_image_kind(image_settings& settings, const char* name, input_stream& image);
+
 // Each kind's row, defined beside its walks.
 extern const image_kind_row plain_kind_row, com_kind_row, sna_kind_row, tap_kind_row, tzx_kind_row, z80_kind_row,
     szx_kind_row, trd_kind_row, scl_kind_row, dsk_kind_row;

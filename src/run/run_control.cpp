@@ -103,13 +103,10 @@ exit_status run_mendle(int argc, const char* const* argv)
     if (!kind_supported(settings.kind))
         return exit_status::refused;
     program_files files;
-    if (!open_program_input(files, settings.input_name, "input") ||
-        !open_program_input(files, settings.hex_name, "hex") || !open_program_output(files, settings.output_name))
+    if (!open_program_files(files, settings.input_name, "input", settings.hex_name, "hex", settings.output_name))
         return exit_status::refused;
     program_streams streams(files, "Error reading input file.\n", "Error reading hex file.\n");
-    // the first bytes, which the run reads anyway, say what the image plainly is
-    settle_kind(settings, settings.input_name, fill_input(streams.inputs[0], longest_signature()));
-    if (!kind_supported(settings.kind))
+    if (!settle_image_kind(settings, settings.input_name, streams.inputs[0]))
         return finish_program_output(files, streams.output, exit_status::refused, messages::write_failed);
     input_stream& input = streams.inputs[0];
     input_stream& hex = streams.inputs[1];
