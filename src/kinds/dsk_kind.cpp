@@ -8,6 +8,7 @@
 
 #include "disk/cpm_files.h"
 #include "disk/dsk_image.h"
+#include "disk/file_headers.h"
 #include "image/load_range.h"
 #include "io/fatal_stop.h"
 #include "kinds/file_records.h"
@@ -35,16 +36,6 @@ struct target {
     std::string name;  // as -file: takes it
 };
 
-unsigned file_byte(const dsk_disk& disk, const std::string& image, const cpm_file& file, uint32_t offset)
-{
-    return static_cast<unsigned char>(image[cpm_byte_at(disk.image, image, disk.format, file, offset)]);
-}
-
-uint16_t file_word(const dsk_disk& disk, const std::string& image, const cpm_file& file, uint32_t offset)
-{
-    return static_cast<uint16_t>(file_byte(disk, image, file, offset) | file_byte(disk, image, file, offset + 1) << 8);
-}
-
 // What the file is to a patch: a +3DOS code file, an AMSDOS binary, a
 // headerless command file, or none of them.
 bool loadable(const dsk_disk& disk, const std::string& image, const cpm_file& file, target& aim)
@@ -52,28 +43,13 @@ bool loadable(const dsk_disk& disk, const std::string& image, const cpm_file& fi
     aim = {&file, false, {}, file.length, 0, {}};
     // a header is looked for where its sector can be read: a file a patch
     // does not reach may be damaged or protected
-    if (file.length >= 128 && cpm_bytes_readable(disk.image, image, disk.format, file, 128)) {
-        unsigned first[128];
-        for (uint32_t i = 0; i < 128; ++i)
-            first[i] = file_byte(disk, image, file, i);
-        unsigned sum = 0;
-        for (uint32_t i = 0; i < 127; ++i)
-            sum += first[i];
-        bool plus3 = std::equal(first, first + 8, "PLUS3DOS") && first[8] == 0x1A && (sum & 0xFF) == first[127];
-        if (plus3) {
-            aim = {&file, first[15] == 3, {file_word(disk, image, file, 18), file_word(disk, image, file, 16)},
-                   file_word(disk, image, file, 16), 128, {}};
-            return aim.loads;
-        }
-        unsigned amsdos_sum = 0;
-        bool all_zero = true;
-        for (uint32_t i = 0; i < 67; ++i) {
-            amsdos_sum += first[i];
-            all_zero = all_zero && first[i] == 0;
-        }
-        if (!all_zero && (amsdos_sum & 0xFFFF) == (first[67] | first[68] << 8)) {
-            aim = {&file, first[18] == 2, {file_word(disk, image, file, 21), file_word(disk, image, file, 24)},
-                   file_word(disk, image, file, 24), 128, {}};
+    if (file.length >= file_header_size && cpm_bytes_readable(disk.image, image, disk.format, file, file_header_size)) {
+        unsigned char first[file_header_size];
+        for (uint32_t i = 0; i < file_header_size; ++i)
+            first[i] = static_cast<unsigned char>(image[cpm_byte_at(disk.image, image, disk.format, file, i)]);
+        file_header header = read_file_header(first);
+        if (header.found) {
+            aim = {&file, header.loads, {header.start, header.length}, header.length, file_header_size, {}};
             return aim.loads;
         }
     }
