@@ -11,7 +11,17 @@ namespace mendle {
 
 namespace {
 
+// the format record of a +3 or PCW disk, in its first sector
 constexpr size_t format_record_size = 16;
+constexpr size_t record_sidedness = 1, record_tracks = 2, record_sectors = 3, record_sector_shift = 4;
+constexpr size_t record_reserved = 5, record_block_shift = 6, record_directory_blocks = 7;
+// a directory entry: user, name, type (their top bits attributes), the
+// extent's low and high counts, its 128-byte records, its blocks
+constexpr size_t entry_size = 32, entry_user = 0, entry_name = 1, entry_type = 9, entry_extent_low = 12;
+constexpr size_t entry_records = 15, entry_extent_high = 14, entry_blocks = 16;
+constexpr unsigned most_user = 15, attribute_bit = 0x80, extent_lows = 32;
+constexpr uint32_t extent_bytes = 16384, record_bytes = 128;
+constexpr unsigned narrow_block_count = 256;  // more blocks take two bytes a number
 constexpr unsigned unwritten = 0xE5;  // the filler of a formatted sector
 constexpr unsigned cpc_system_id = 0x41, cpc_data_id = 0xC1;
 // What a disk can hold, for the numbers of a format record: sectors of
@@ -86,12 +96,14 @@ cpm_format read_cpm_format(const dsk_image& disk, const std::string& image)
         stop_run(exit_status::refused, "Unsupported .DSK file\n");
     if (byte_or_zero(image, record) == unwritten)
         return format;  // never written: the +3's own
-    unsigned sidedness = byte_or_zero(image, record + 1) & 3;
+    unsigned sidedness = byte_or_zero(image, record + record_sidedness) & 3;
     if (sidedness == 2)
         stop_run(exit_status::refused, "Unsupported .DSK file\n");  // two sides one after the other
-    unsigned tracks = byte_or_zero(image, record + 2), sectors = byte_or_zero(image, record + 3);
-    unsigned sector_shift = byte_or_zero(image, record + 4), reserved = byte_or_zero(image, record + 5);
-    unsigned block_shift = byte_or_zero(image, record + 6), directory_blocks = byte_or_zero(image, record + 7);
+    unsigned tracks = byte_or_zero(image, record + record_tracks), sectors = byte_or_zero(image, record + record_sectors);
+    unsigned sector_shift = byte_or_zero(image, record + record_sector_shift);
+    unsigned reserved = byte_or_zero(image, record + record_reserved);
+    unsigned block_shift = byte_or_zero(image, record + record_block_shift);
+    unsigned directory_blocks = byte_or_zero(image, record + record_directory_blocks);
     unsigned sides = sidedness == 1 ? 2 : 1;
     // every number within what a disk can hold before any sum is made of them
     if (sidedness == 3 || tracks == 0 || sectors == 0 || sectors > most_sectors_a_track ||
@@ -119,30 +131,33 @@ uint32_t cpm_total_blocks(const cpm_format& format)
 
 std::vector<cpm_file> read_cpm_directory(const dsk_image& disk, const std::string& image, const cpm_format& format)
 {
-    bool wide = cpm_total_blocks(format) > 256;  // block numbers of two bytes
-    size_t entries = size_t{format.directory_blocks} * format.block_size / 32;
+    bool wide = cpm_total_blocks(format) > narrow_block_count;  // block numbers of two bytes
+    size_t entries = size_t{format.directory_blocks} * format.block_size / entry_size;
     // each file by user, name and type, with its entries by extent
     std::vector<std::tuple<unsigned, std::string, std::string>> order;
     std::map<std::tuple<unsigned, std::string, std::string>, std::map<unsigned, size_t>> extents;
     std::vector<std::string> raw(entries);
     for (size_t entry = 0; entry < entries; ++entry) {
-        uint32_t at = static_cast<uint32_t>(entry * 32);
+        uint32_t at = static_cast<uint32_t>(entry * entry_size);
         std::string bytes;
-        // an entry lies in one sector: 32 divides every sector size
-        bytes = image.substr(block_byte_at(disk, image, format, at / format.block_size, at % format.block_size), 32);
+        // an entry lies in one sector: its size divides every sector size
+        bytes = image.substr(block_byte_at(disk, image, format, at / format.block_size, at % format.block_size),
+                             entry_size);
         raw[entry] = bytes;
-        unsigned user = static_cast<unsigned char>(bytes[0]);
-        if (user > 15)
+        unsigned user = static_cast<unsigned char>(bytes[entry_user]);
+        if (user > most_user)
             continue;  // unused (0xE5) or not a file
         std::string name, type;
-        for (size_t i = 1; i < 9; ++i)
-            name += static_cast<char>(bytes[i] & 0x7F);
-        for (size_t i = 9; i < 12; ++i)
-            type += static_cast<char>(bytes[i] & 0x7F);
+        for (size_t i = entry_name; i < entry_type; ++i)
+            name += static_cast<char>(bytes[i] & ~attribute_bit);
+        for (size_t i = entry_type; i < entry_extent_low; ++i)
+            type += static_cast<char>(bytes[i] & ~attribute_bit);
         auto key = std::make_tuple(user, name, type);
         if (extents.find(key) == extents.end())
             order.push_back(key);
-        unsigned extent = static_cast<unsigned char>(bytes[14]) * 32 + static_cast<unsigned char>(bytes[12]);
+        // the logical extent, of 16 KiB each: the high count takes 32 low ones
+        unsigned extent = static_cast<unsigned char>(bytes[entry_extent_high]) * extent_lows +
+                          static_cast<unsigned char>(bytes[entry_extent_low]);
         extents[key].emplace(extent, entry);  // the first entry of an extent is the one CP/M reads
     }
     std::vector<cpm_file> files;
@@ -152,7 +167,7 @@ std::vector<cpm_file> read_cpm_directory(const dsk_image& disk, const std::strin
         size_t last_entry = 0;
         for (const auto& [extent, entry] : extents[key]) {
             const std::string& bytes = raw[entry];
-            for (size_t i = 16; i < 32; i += wide ? 2 : 1) {
+            for (size_t i = entry_blocks; i < entry_size; i += wide ? 2 : 1) {
                 unsigned block = static_cast<unsigned char>(bytes[i]) |
                                  (wide ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0);
                 if (block != 0)
@@ -161,7 +176,8 @@ std::vector<cpm_file> read_cpm_directory(const dsk_image& disk, const std::strin
             last_extent = extent;
             last_entry = entry;
         }
-        file.length = last_extent * 16384 + static_cast<unsigned char>(raw[last_entry][15]) * 128u;
+        // the extents before the last are full; the last holds its records
+        file.length = last_extent * extent_bytes + static_cast<unsigned char>(raw[last_entry][entry_records]) * record_bytes;
         files.push_back(file);
     }
     return files;

@@ -11,8 +11,17 @@ namespace mendle {
 namespace {
 
 constexpr size_t info_size = 256;  // the disk information block, and each track's
+// the disk information block
+constexpr size_t tracks_at = 0x30, sides_at = 0x31, track_size_at = 0x32;  // a standard image's one track size
+constexpr size_t track_table_at = 0x34, track_table_unit = 256;  // an extended image's track sizes, a byte each
+// a track's information block, and each entry of its sector list: C, H,
+// R, N, ST1, ST2, and an extended image's stored length
+constexpr size_t track_size_code_at = 0x14, sector_count_at = 0x15;
 constexpr size_t sector_list_at = 0x18, sector_entry_size = 8;
-constexpr size_t track_table_at = 0x34;  // an extended image's track sizes, one byte each
+constexpr size_t entry_cylinder = 0, entry_id = 2, entry_size_code = 3, entry_st1 = 4, entry_st2 = 5, entry_stored = 6;
+// the error bits of ST1 and ST2 (not end of cylinder, nor a deleted data
+// mark, which drives read as they are)
+constexpr unsigned st1_errors = 0x37, st2_errors = 0x33;
 constexpr unsigned largest_size_code = 6;  // 8 KiB sectors: the most a controller writes
 constexpr unsigned most_sides = 2;
 
@@ -33,18 +42,18 @@ dsk_track read_track(const std::string& image, size_t at, bool extended)
     if (at + info_size > image.size() || image.compare(at, 10, "Track-Info") != 0)
         return track;
     track.present = true;
-    unsigned track_code = byte_or_zero(image, at + 0x14), count = byte_or_zero(image, at + 0x15);
+    unsigned track_code = byte_or_zero(image, at + track_size_code_at), count = byte_or_zero(image, at + sector_count_at);
     size_t data = at + info_size;
     for (unsigned i = 0; i < count && sector_list_at + (i + 1) * sector_entry_size <= info_size; ++i) {
         size_t entry = at + sector_list_at + i * sector_entry_size;
         dsk_sector_entry sector;
-        sector.cylinder = byte_or_zero(image, entry);
-        sector.id = byte_or_zero(image, entry + 2);
-        sector.size_code = byte_or_zero(image, entry + 3);
-        sector.st1 = byte_or_zero(image, entry + 4);
-        sector.st2 = byte_or_zero(image, entry + 5);
+        sector.cylinder = byte_or_zero(image, entry + entry_cylinder);
+        sector.id = byte_or_zero(image, entry + entry_id);
+        sector.size_code = byte_or_zero(image, entry + entry_size_code);
+        sector.st1 = byte_or_zero(image, entry + entry_st1);
+        sector.st2 = byte_or_zero(image, entry + entry_st2);
         // a size code past any sector's stores nothing that can be read
-        sector.stored = extended                         ? word_or_zero(image, entry + 6)
+        sector.stored = extended                         ? word_or_zero(image, entry + entry_stored)
                         : track_code <= largest_size_code ? size_t{128} << track_code
                                                           : 0;
         sector.at = data;
@@ -63,15 +72,15 @@ dsk_image read_dsk(const std::string& image)
         disk.extended = true;
     else if (image.compare(0, 8, "MV - CPC") != 0)
         stop_run(exit_status::refused, "Not a .DSK file\n");
-    disk.tracks = byte_or_zero(image, 0x30);
-    disk.sides = byte_or_zero(image, 0x31);
+    disk.tracks = byte_or_zero(image, tracks_at);
+    disk.sides = byte_or_zero(image, sides_at);
     size_t track_count = size_t{disk.tracks} * disk.sides;
     if (disk.sides > most_sides || (disk.extended && track_table_at + track_count > info_size))
         stop_on_bad_dsk();
     size_t at = info_size;
     for (size_t t = 0; t < track_count; ++t) {
-        size_t size = disk.extended ? size_t{byte_or_zero(image, track_table_at + t)} * 256
-                                    : size_t{byte_or_zero(image, 0x32) | byte_or_zero(image, 0x33) << 8};
+        size_t size = disk.extended ? size_t{byte_or_zero(image, track_table_at + t)} * track_table_unit
+                                    : size_t{word_or_zero(image, track_size_at)};
         disk.track_list.push_back(size == 0 ? dsk_track{} : read_track(image, at, disk.extended));
         at += size;
     }
@@ -94,9 +103,7 @@ sector_state dsk_find_sector(const dsk_image& disk, size_t image_size, size_t tr
     }
     if (!found)
         return sector_state::missing;
-    // the error bits of ST1 and ST2 (not end of cylinder, nor a deleted
-    // data mark, which drives read as they are)
-    if (found->stored < size || (found->st1 & 0x37) != 0 || (found->st2 & 0x33) != 0)
+    if (found->stored < size || (found->st1 & st1_errors) != 0 || (found->st2 & st2_errors) != 0)
         return sector_state::unsupported;
     if (found->at + size > image_size)
         return sector_state::missing;

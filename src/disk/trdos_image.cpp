@@ -20,6 +20,12 @@ constexpr size_t least_trd = 9 * trdos_sector_size;  // the catalogue and the di
 constexpr size_t disk_id_at = 0x8E7;
 constexpr unsigned char trdos_disk_id = 0x10;
 constexpr char deleted_mark = 0x01;  // the first byte of a deleted file's name
+constexpr char catalogue_end = 0x00;  // the first byte of the entry after the last
+// an entry: name, type, two parameters and the length in sectors, which an
+// .SCL entry holds too; then in a .TRD the first sector and track
+constexpr size_t entry_name = 0, entry_type = 8, entry_start = 9, entry_length = 11, entry_sectors = 13;
+constexpr size_t entry_first_sector = 14, entry_first_track = 15;
+constexpr size_t sectors_a_track = 16;
 constexpr char scl_signature[] = "SINCLAIR";
 constexpr size_t scl_signature_size = 8, scl_entry_size = 14;
 
@@ -28,11 +34,11 @@ constexpr size_t scl_signature_size = 8, scl_entry_size = 14;
 trdos_file read_entry(const std::string& image, size_t at)
 {
     trdos_file file;
-    file.name = image.substr(at, 8);
-    file.type = image[at + 8];
-    file.start = word_at(image, at + 9);
-    file.length = word_at(image, at + 11);
-    file.sectors = byte_at(image, at + 13);
+    file.name = image.substr(at + entry_name, entry_type - entry_name);
+    file.type = image[at + entry_type];
+    file.start = word_at(image, at + entry_start);
+    file.length = word_at(image, at + entry_length);
+    file.sectors = byte_at(image, at + entry_sectors);
     return file;
 }
 
@@ -44,12 +50,14 @@ trdos_disk read_trd(const std::string& image)
     disk.format = &trd_format;
     for (size_t entry = 0; entry < catalogue_entries; ++entry) {
         size_t at = entry * entry_size;
-        if (image[at] == 0x00)
-            break;  // the end of the catalogue
+        if (image[at] == catalogue_end)
+            break;
         if (image[at] == deleted_mark)
             continue;
         trdos_file file = read_entry(image, at);
-        file.data_at = (size_t{byte_at(image, at + 15)} * 16 + byte_at(image, at + 14)) * trdos_sector_size;
+        file.data_at = (size_t{byte_at(image, at + entry_first_track)} * sectors_a_track +
+                        byte_at(image, at + entry_first_sector)) *
+                       trdos_sector_size;
         disk.files.push_back(file);
     }
     return disk;
@@ -83,7 +91,7 @@ trdos_disk read_scl(const std::string& image)
         if (image[at] != deleted_mark)  // deleted, as it is once written to a disk
             disk.files.push_back(file);
     }
-    if (image.size() < data + 4)
+    if (image.size() < data + scl_sum_size)
         stop_on_short_scl();
     disk.sum_at = data;
     return disk;
@@ -114,7 +122,7 @@ void write_scl_sum(std::string& image, size_t sum_at)
     uint32_t sum = 0;
     for (size_t i = 0; i < sum_at; ++i)
         sum += byte_at(image, i);
-    for (int i = 0; i < 4; ++i)
+    for (size_t i = 0; i < scl_sum_size; ++i)
         image[sum_at + i] = static_cast<char>(sum >> (8 * i) & 0xFF);
 }
 

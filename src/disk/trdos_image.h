@@ -12,6 +12,7 @@ namespace mendle {
 
 inline constexpr size_t trdos_largest_file = size_t{1} << 20;
 inline constexpr size_t trdos_sector_size = 256;
+inline constexpr size_t scl_sum_size = 4;  // the .SCL sum after the files' data, little-endian
 
 struct trdos_format {
     const char* name;  // ".TRD", ".SCL": in messages

@@ -100,7 +100,7 @@ void diff_trdos(const trdos_format& format, const image_settings& settings, cons
         bool usable = aim.length <= aim.file->sectors * trdos_sector_size && aim.file->data_at + aim.length <= original.size();
         return usable ? aim.file->data_at + offset : SIZE_MAX;  // mendle stops at a record for a file that is not
     };
-    auto in_sum = [&](size_t at) { return format.archive && at >= disk.sum_at && at < disk.sum_at + 4; };
+    auto in_sum = [&](size_t at) { return format.archive && at >= disk.sum_at && at < disk.sum_at + scl_sum_size; };
     // the file whose data -file: would reach, when it is not the one given
     auto file_reaching = [&](size_t at) {
         for (const trdos_file& file : disk.files) {
@@ -121,7 +121,7 @@ void diff_trdos(const trdos_format& format, const image_settings& settings, cons
         std::string expected = differs ? modified : original;
         if (differs)
             write_scl_sum(expected, disk.sum_at);
-        for (size_t at = disk.sum_at; at < disk.sum_at + 4; ++at)
+        for (size_t at = disk.sum_at; at < disk.sum_at + scl_sum_size; ++at)
             if (expected[at] != modified[at]) {
                 pair.modified_offset = at;
                 stop_unreachable(pair);
