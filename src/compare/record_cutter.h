@@ -7,6 +7,7 @@
 #include <string>
 
 #include "io/streams.h"
+#include "text/record_size.h"
 
 namespace mendle {
 
@@ -21,7 +22,7 @@ struct record_cutter {
     uint64_t last_difference = 0;
     uint64_t last_allowed = 0;  // the furthest it may reach: -l bytes, or the wrap
     size_t held = 0;
-    unsigned char bytes[255];
+    unsigned char bytes[most_record_bytes];
     // the bytes at 0xFFFF passed in the gap since the last record: each
     // becomes a record of its own if a later record comes, carrying
     // mendle's position across the wrap

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "text/record_size.h"
+
 namespace mendle {
 
 // Room for the longest record's line.
-inline constexpr size_t hex_record_room = 1 + 2 * (4 + 255 + 1) + 1;
+inline constexpr size_t hex_record_room = 1 + 2 * (4 + most_record_bytes + 1) + 1;
 
 // One record with its checksum and a line feed, in line (hex_record_room
 // bytes); returns its length.

@@ -15,6 +15,7 @@
 #include "kinds/read_whole.h"
 #include "text/option_text.h"
 #include "text/printable_name.h"
+#include "text/record_size.h"
 
 namespace mendle {
 
@@ -144,7 +145,7 @@ void patch_dsk(const image_settings& settings, std::string& image, hex_reader& r
         const placed_record& record = placed[r];
         const auto* bytes = reinterpret_cast<const unsigned char*>(record.data.data());
         if (listing) {
-            int before[255];
+            int before[most_record_bytes];
             for (size_t i = 0; i < record.data.size(); ++i)
                 before[i] = static_cast<unsigned char>(image[positions[r][i]]);
             list_bytes(*listing, record.address, false, before, bytes, record.data.size());

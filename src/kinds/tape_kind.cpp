@@ -12,6 +12,7 @@
 #include "patch/patch_merge.h"
 #include "tape/tape_walk.h"
 #include "text/printable_name.h"
+#include "text/record_size.h"
 
 namespace mendle {
 
@@ -75,7 +76,7 @@ static void merge_held_records(image_writer& writer, const std::vector<const hel
         uint32_t offset = offset_for_record(range, at, data_bytes, record->address, record->data.size(), record->line,
                                             "the code block");
         copy_gap(writer, offset - at);
-        int image_bytes[255];
+        int image_bytes[most_record_bytes];
         for (size_t i = 0; i < record->data.size(); ++i) {
             image_bytes[i] = read_input_byte(*writer.input);
             if (image_bytes[i] < 0)

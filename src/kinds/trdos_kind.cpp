@@ -12,6 +12,7 @@
 #include "kinds/file_records.h"
 #include "kinds/read_whole.h"
 #include "text/printable_name.h"
+#include "text/record_size.h"
 
 namespace mendle {
 
@@ -76,7 +77,7 @@ void patch_trdos(const trdos_format& format, const image_settings& settings, std
         size_t at = targets[record.target].file->data_at + record.offset;
         const auto* bytes = reinterpret_cast<const unsigned char*>(record.data.data());
         if (listing) {
-            int before[255];
+            int before[most_record_bytes];
             for (size_t i = 0; i < record.data.size(); ++i)
                 before[i] = static_cast<unsigned char>(image[at + i]);
             list_bytes(*listing, record.address, false, before, bytes, record.data.size());

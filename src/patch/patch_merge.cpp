@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "io/fatal_stop.h"
+#include "text/record_size.h"
 
 namespace mendle {
 
@@ -64,7 +65,7 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address, 
     uint16_t position = base_address;
     uint64_t used = 0;  // image bytes from the base address: counts bytes, not addresses, so it never wraps
     bool warned = false;
-    unsigned char record_data[255];
+    unsigned char record_data[most_record_bytes];
 
     for (;;) {
         record_header record = read_record_header(reader);
@@ -104,7 +105,7 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address, 
             patch_record_in_place(reader, writer, record.length);
             verify_checksum(reader);
         } else {
-            int image_bytes[255];
+            int image_bytes[most_record_bytes];
             uint64_t before_checksum = image_bytes_before_checksum(writer);
             copy_record(reader, writer, record.length, record_data, image_bytes);
             verify_checksum(reader);

@@ -6,6 +6,7 @@
 #include "hex/bank_space.h"
 #include "hex/hex_writer.h"
 #include "io/fatal_stop.h"
+#include "text/record_size.h"
 
 namespace mendle {
 
@@ -70,7 +71,7 @@ void check_trainer(const pok_trainer& trainer, const trainer_choice& choice, boo
 void append_records(std::string& text, const std::map<uint32_t, poked_byte>& bytes, unsigned most)
 {
     uint32_t upper = 0;
-    unsigned char data[255];
+    unsigned char data[most_record_bytes];
     for (auto at = bytes.begin(); at != bytes.end();) {
         uint32_t start = at->first;
         size_t count = 0;

@@ -1,5 +1,7 @@
 #include "text/option_text.h"
 
+#include "text/record_size.h"
+
 namespace mendle {
 
 static char fold_case(char c)
@@ -96,7 +98,7 @@ bool read_record_length(std::string_view digits, unsigned& length)
         if (c < '0' || c > '9')
             return false;
         value = value * 10 + static_cast<unsigned>(c - '0');
-        if (value > 255)
+        if (value > most_record_bytes)
             return false;
     }
     if (value == 0)
