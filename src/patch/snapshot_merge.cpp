@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "io/fatal_stop.h"
+#include "text/record_size.h"
 
 namespace mendle {
 
@@ -95,7 +96,7 @@ void merge_plain_record(merge_state& state, const record_header& record)
     for (size_t at = offset; at < offset + record.length; ++at)
         if (view_place place = place_in_view(state.ram, at); place.bank >= 0 && state.ram.banks[place.bank].empty())
             stop_on_missing_bank(state, static_cast<size_t>(place.bank));
-    unsigned char record_data[255];
+    unsigned char record_data[most_record_bytes];
     read_hex_bytes(state.reader.text, record_data, record.length);
     verify_checksum(state.reader);
     for (unsigned i = 0; i < record.length; ++i) {
@@ -122,7 +123,7 @@ void merge_bank_record(merge_state& state, const record_header& record)
     for (size_t bank = first / bank_size; bank <= last / bank_size; ++bank)
         if (state.ram.banks[bank].empty())
             stop_on_missing_bank(state, bank);
-    unsigned char record_data[255];
+    unsigned char record_data[most_record_bytes];
     read_hex_bytes(state.reader.text, record_data, record.length);
     verify_checksum(state.reader);
     for (unsigned i = 0; i < record.length; ++i)
