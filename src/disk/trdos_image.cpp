@@ -8,9 +8,6 @@
 
 namespace mendle {
 
-const trdos_format trd_format = {".TRD", false};
-const trdos_format scl_format = {".SCL", true};
-
 namespace {
 
 // The catalogue of a .TRD disk: 128 entries of 16 bytes in the first 8
@@ -99,9 +96,12 @@ trdos_disk read_scl(const std::string& image)
 
 }  // namespace
 
+const trdos_format trd_format = {".TRD", read_trd, false};
+const trdos_format scl_format = {".SCL", read_scl, true};
+
 trdos_disk read_trdos(const trdos_format& format, const std::string& image)
 {
-    return format.archive ? read_scl(image) : read_trd(image);
+    return format.read(image);
 }
 
 std::string trdos_shown_name(const trdos_file& file)

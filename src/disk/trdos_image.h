@@ -14,9 +14,14 @@ inline constexpr size_t trdos_largest_file = size_t{1} << 20;
 inline constexpr size_t trdos_sector_size = 256;
 inline constexpr size_t scl_sum_size = 4;  // the .SCL sum after the files' data, little-endian
 
+struct trdos_disk;
+
+// Where .TRD and .SCL differ, a row each.
 struct trdos_format {
     const char* name;  // ".TRD", ".SCL": in messages
-    bool archive;      // .SCL: the files one after another, then the sum
+    // the catalogue, or a fatal stop for an image that is not of the format
+    trdos_disk (*read)(const std::string& image);
+    bool has_sum;      // .SCL: the files one after another, then the sum
 };
 
 extern const trdos_format trd_format, scl_format;

@@ -86,7 +86,7 @@ void patch_trdos(const trdos_format& format, const image_settings& settings, std
         image.replace(at, record.data.size(), record.data);
     }
     // a patch applied already leaves the archive as it is, its sum too
-    if (format.archive && changed)
+    if (format.has_sum && changed)
         write_scl_sum(image, disk.sum_at);
 }
 
@@ -101,7 +101,7 @@ void diff_trdos(const trdos_format& format, const image_settings& settings, cons
         bool usable = aim.length <= aim.file->sectors * trdos_sector_size && aim.file->data_at + aim.length <= original.size();
         return usable ? aim.file->data_at + offset : SIZE_MAX;  // mendle stops at a record for a file that is not
     };
-    auto in_sum = [&](size_t at) { return format.archive && at >= disk.sum_at && at < disk.sum_at + scl_sum_size; };
+    auto in_sum = [&](size_t at) { return format.has_sum && at >= disk.sum_at && at < disk.sum_at + scl_sum_size; };
     // the file whose data -file: would reach, when it is not the one given
     auto file_reaching = [&](size_t at) {
         for (const trdos_file& file : disk.files) {
@@ -118,7 +118,7 @@ void diff_trdos(const trdos_format& format, const image_settings& settings, cons
     bool differs =
         diff_file_targets(pair, original, modified, file_targets_of(targets), position, in_sum, file_reaching);
     // mendle writes the sum anew when a record changed a byte, and keeps it otherwise
-    if (format.archive) {
+    if (format.has_sum) {
         std::string expected = differs ? modified : original;
         if (differs)
             write_scl_sum(expected, disk.sum_at);
