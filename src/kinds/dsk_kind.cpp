@@ -11,8 +11,9 @@
 #include "disk/file_headers.h"
 #include "image/load_range.h"
 #include "io/fatal_stop.h"
-#include "kinds/file_records.h"
+#include "compare/file_compare.h"
 #include "kinds/read_whole.h"
+#include "patch/file_placement.h"
 #include "text/option_text.h"
 #include "text/printable_name.h"
 #include "text/record_size.h"
@@ -125,7 +126,7 @@ void patch_dsk(const image_settings& settings, std::string& image, hex_reader& r
     dsk_disk disk = read_disk(image);
     std::vector<target> targets = patch_targets(disk, image, settings);
     std::vector<placed_record> placed = place_file_records(
-        reader, file_targets_of(targets), settings.file_name != nullptr, ".DSK", [&](size_t which) {
+        reader, file_targets_of(targets), file_choice_for(settings.file_name), ".DSK", [&](size_t which) {
             const target& aim = targets[which];
             std::string name = printable_name(aim.name);
             if (aim.loads)

@@ -7,7 +7,7 @@
 
 #include "io/fatal_stop.h"
 #include "io/messages.h"
-#include "kinds/file_records.h"
+#include "patch/file_placement.h"
 #include "kinds/image_kinds.h"
 #include "patch/patch_merge.h"
 #include "tape/tape_walk.h"

@@ -9,8 +9,9 @@
 #include "disk/trdos_image.h"
 #include "image/load_range.h"
 #include "io/fatal_stop.h"
-#include "kinds/file_records.h"
+#include "compare/file_compare.h"
 #include "kinds/read_whole.h"
+#include "patch/file_placement.h"
 #include "text/printable_name.h"
 #include "text/record_size.h"
 
@@ -67,7 +68,7 @@ void patch_trdos(const trdos_format& format, const image_settings& settings, std
     std::vector<target> targets = patch_targets(disk, settings);
     // every record is placed and checked before anything is written
     std::vector<placed_record> placed = place_file_records(
-        reader, file_targets_of(targets), settings.file_name != nullptr, format.name, [&](size_t which) {
+        reader, file_targets_of(targets), file_choice_for(settings.file_name), format.name, [&](size_t which) {
             const target& aim = targets[which];
             check_file_data(disk, aim, image.size());
             write_message("File:    %s %u,%u\n", printable_name(aim.name).c_str(), aim.file->start, aim.file->length);
