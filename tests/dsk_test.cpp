@@ -54,21 +54,20 @@ TEST(Dsk, FindsAScatteredFileThroughItsBlocks)
     for (bool extended : {false, true}) {
         SCOPED_TRACE(extended ? "extended" : "standard");
         const std::string image = cpc_data_disk(extended);
-        mendle::dsk_image disk = mendle::read_dsk(image);
-        EXPECT_EQ(disk.tracks, 40u);
-        mendle::cpm_format format = mendle::read_cpm_format(disk, image);
-        EXPECT_EQ(format.reserved_tracks, 0u);
-        EXPECT_EQ(format.first_id, 0xC1u);
-        std::vector<mendle::cpm_file> files = mendle::read_cpm_directory(disk, image, format);
+        mendle::cpm_disk disk = mendle::read_cpm_disk(image);
+        EXPECT_EQ(disk.container.tracks, 40u);
+        EXPECT_EQ(disk.format.reserved_tracks, 0u);
+        EXPECT_EQ(disk.format.first_id, 0xC1u);
+        std::vector<mendle::cpm_file> files = mendle::read_cpm_directory(disk);
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(mendle::cpm_shown_name(files[0]), "GAME.COM");
         EXPECT_EQ(files[0].length, 3072u);
         EXPECT_EQ(files[0].blocks, (std::vector<unsigned>{5, 3, 9}));
         // block 5 is logical sectors 10-11, block 3 sectors 6-7, block 9 sectors 18-19
-        EXPECT_EQ(image[mendle::cpm_byte_at(disk, image, format, files[0], 0)], 0x45);
-        EXPECT_EQ(image[mendle::cpm_byte_at(disk, image, format, files[0], 1024)], 0x43);
-        EXPECT_EQ(image[mendle::cpm_byte_at(disk, image, format, files[0], 2048)], 0x49);
-        EXPECT_EQ(image[mendle::cpm_byte_at(disk, image, format, files[0], 2048 + 600)], 19);
+        EXPECT_EQ(image[mendle::cpm_byte_at(disk, files[0], 0)], 0x45);
+        EXPECT_EQ(image[mendle::cpm_byte_at(disk, files[0], 1024)], 0x43);
+        EXPECT_EQ(image[mendle::cpm_byte_at(disk, files[0], 2048)], 0x49);
+        EXPECT_EQ(image[mendle::cpm_byte_at(disk, files[0], 2048 + 600)], 19);
     }
 }
 
@@ -100,9 +99,8 @@ namespace {
 // Where a byte of the file of the given index lies.
 size_t byte_of(const std::string& image, size_t file, uint32_t offset)
 {
-    mendle::dsk_image disk = mendle::read_dsk(image);
-    mendle::cpm_format format = mendle::read_cpm_format(disk, image);
-    return mendle::cpm_byte_at(disk, image, format, mendle::read_cpm_directory(disk, image, format)[file], offset);
+    mendle::cpm_disk disk = mendle::read_cpm_disk(image);
+    return mendle::cpm_byte_at(disk, mendle::read_cpm_directory(disk)[file], offset);
 }
 
 

@@ -38,29 +38,28 @@ constexpr unsigned most_sectors_a_track = 29, most_directory_blocks = 16;
 // The image's track of a track as the format counts them: with sides
 // alternating the t-th track of the file; on one side, side 0 of
 // cylinder t.
-size_t image_track(const dsk_image& disk, const cpm_format& format, size_t track)
+size_t image_track(const cpm_disk& disk, size_t track)
 {
-    return format.sides_alternate ? track : track * std::max(1u, disk.sides);
+    return disk.format.sides_alternate ? track : track * std::max(1u, disk.container.sides);
 }
 
 // Where byte offset of a block lies, or what is wrong with its sector.
-sector_state find_block_byte(const dsk_image& disk, const std::string& image, const cpm_format& format,
-                             unsigned block, uint32_t offset, size_t& at)
+sector_state find_block_byte(const cpm_disk& disk, unsigned block, uint32_t offset, size_t& at)
 {
+    const cpm_format& format = disk.format;
     size_t sector = size_t{block} * (format.block_size / format.sector_size) + offset / format.sector_size;
     size_t track = format.reserved_tracks + sector / format.sectors_per_track;
     unsigned id = format.first_id + static_cast<unsigned>(sector % format.sectors_per_track);
-    sector_state state = dsk_find_sector(disk, image.size(), image_track(disk, format, track), id,
-                                         format.sector_size, at);
+    sector_state state =
+        dsk_find_sector(disk.container, disk.image->size(), image_track(disk, track), id, format.sector_size, at);
     at += offset % format.sector_size;
     return state;
 }
 
-size_t block_byte_at(const dsk_image& disk, const std::string& image, const cpm_format& format, unsigned block,
-                     uint32_t offset)
+size_t block_byte_at(const cpm_disk& disk, unsigned block, uint32_t offset)
 {
     size_t at = 0;
-    switch (find_block_byte(disk, image, format, block, offset, at)) {
+    switch (find_block_byte(disk, block, offset, at)) {
     case sector_state::usable: return at;
     case sector_state::unsupported: stop_run(exit_status::refused, "Unsupported .DSK file\n");
     case sector_state::missing: break;
@@ -129,8 +128,19 @@ uint32_t cpm_total_blocks(const cpm_format& format)
     return static_cast<uint32_t>(tracks * format.sectors_per_track * format.sector_size / format.block_size);
 }
 
-std::vector<cpm_file> read_cpm_directory(const dsk_image& disk, const std::string& image, const cpm_format& format)
+cpm_disk read_cpm_disk(const std::string& image)
 {
+    cpm_disk disk;
+    disk.container = read_dsk(image);
+    disk.image = &image;
+    disk.format = read_cpm_format(disk.container, image);
+    return disk;
+}
+
+std::vector<cpm_file> read_cpm_directory(const cpm_disk& disk)
+{
+    const std::string& image = *disk.image;
+    const cpm_format& format = disk.format;
     bool wide = cpm_total_blocks(format) > narrow_block_count;  // block numbers of two bytes
     size_t entries = size_t{format.directory_blocks} * format.block_size / entry_size;
     // each file by user, name and type, with its entries by extent
@@ -141,8 +151,7 @@ std::vector<cpm_file> read_cpm_directory(const dsk_image& disk, const std::strin
         uint32_t at = static_cast<uint32_t>(entry * entry_size);
         std::string bytes;
         // an entry lies in one sector: its size divides every sector size
-        bytes = image.substr(block_byte_at(disk, image, format, at / format.block_size, at % format.block_size),
-                             entry_size);
+        bytes = image.substr(block_byte_at(disk, at / format.block_size, at % format.block_size), entry_size);
         raw[entry] = bytes;
         unsigned user = static_cast<unsigned char>(bytes[entry_user]);
         if (user > most_user)
@@ -193,32 +202,29 @@ std::string cpm_shown_name(const cpm_file& file)
     return type.empty() ? name : name + "." + type;
 }
 
-sector_state cpm_find_byte(const dsk_image& disk, const std::string& image, const cpm_format& format,
-                           const cpm_file& file, uint32_t offset, size_t& at)
+sector_state cpm_find_byte(const cpm_disk& disk, const cpm_file& file, uint32_t offset, size_t& at)
 {
-    size_t index = offset / format.block_size;
+    size_t index = offset / disk.format.block_size;
     if (index >= file.blocks.size())
         return sector_state::missing;
-    return find_block_byte(disk, image, format, file.blocks[index], offset % format.block_size, at);
+    return find_block_byte(disk, file.blocks[index], offset % disk.format.block_size, at);
 }
 
-bool cpm_bytes_readable(const dsk_image& disk, const std::string& image, const cpm_format& format,
-                        const cpm_file& file, uint32_t count)
+bool cpm_bytes_readable(const cpm_disk& disk, const cpm_file& file, uint32_t count)
 {
     size_t at = 0;
-    for (uint32_t offset = 0; offset < count; offset += format.sector_size)
-        if (cpm_find_byte(disk, image, format, file, offset, at) != sector_state::usable)
+    for (uint32_t offset = 0; offset < count; offset += disk.format.sector_size)
+        if (cpm_find_byte(disk, file, offset, at) != sector_state::usable)
             return false;
     return true;
 }
 
-size_t cpm_byte_at(const dsk_image& disk, const std::string& image, const cpm_format& format, const cpm_file& file,
-                   uint32_t offset)
+size_t cpm_byte_at(const cpm_disk& disk, const cpm_file& file, uint32_t offset)
 {
-    size_t index = offset / format.block_size;
+    size_t index = offset / disk.format.block_size;
     if (index >= file.blocks.size())
         stop_on_bad_dsk();
-    return block_byte_at(disk, image, format, file.blocks[index], offset % format.block_size);
+    return block_byte_at(disk, file.blocks[index], offset % disk.format.block_size);
 }
 
 }  // namespace mendle

@@ -29,6 +29,17 @@ cpm_format read_cpm_format(const dsk_image& disk, const std::string& image);
 // included.
 uint32_t cpm_total_blocks(const cpm_format& format);
 
+// A CP/M disk: the container, the bytes it describes (which outlive it),
+// and the format its first sectors tell.
+struct cpm_disk {
+    dsk_image container;
+    const std::string* image = nullptr;
+    cpm_format format;
+};
+
+// read_dsk and read_cpm_format over the image, with their stops.
+cpm_disk read_cpm_disk(const std::string& image);
+
 struct cpm_file {
     unsigned user;
     std::string name, type;        // attributes masked off, spaces kept
@@ -38,24 +49,21 @@ struct cpm_file {
 
 // The files in directory order of their first entry, each its entries in
 // extent order; of two entries for one extent the first.
-std::vector<cpm_file> read_cpm_directory(const dsk_image& disk, const std::string& image, const cpm_format& format);
+std::vector<cpm_file> read_cpm_directory(const cpm_disk& disk);
 
 // "NAME.TYP" with trailing spaces dropped, no "." for an empty type.
 std::string cpm_shown_name(const cpm_file& file);
 
 // Where byte offset of the file lies, without a stop: what is wrong with
 // its sector otherwise (missing too past the file's blocks).
-sector_state cpm_find_byte(const dsk_image& disk, const std::string& image, const cpm_format& format,
-                           const cpm_file& file, uint32_t offset, size_t& at);
+sector_state cpm_find_byte(const cpm_disk& disk, const cpm_file& file, uint32_t offset, size_t& at);
 
 // Whether the file's first count bytes can be read, without a stop: for
 // looking at headers, which files a patch never reaches may lack.
-bool cpm_bytes_readable(const dsk_image& disk, const std::string& image, const cpm_format& format,
-                        const cpm_file& file, uint32_t count);
+bool cpm_bytes_readable(const cpm_disk& disk, const cpm_file& file, uint32_t count);
 
 // Where byte offset of the file lies in the image; the sector it needs is
 // judged as dsk_sector_at judges it.
-size_t cpm_byte_at(const dsk_image& disk, const std::string& image, const cpm_format& format, const cpm_file& file,
-                   uint32_t offset);
+size_t cpm_byte_at(const cpm_disk& disk, const cpm_file& file, uint32_t offset);
 
 }  // namespace mendle

@@ -23,8 +23,7 @@ namespace mendle {
 namespace {
 
 struct dsk_disk {
-    dsk_image image;
-    cpm_format format;
+    cpm_disk cpm;
     std::vector<cpm_file> files;
 };
 
@@ -45,10 +44,10 @@ bool loadable(const dsk_disk& disk, const std::string& image, const cpm_file& fi
     aim = {&file, false, {}, file.length, 0, {}};
     // a header is looked for where its sector can be read: a file a patch
     // does not reach may be damaged or protected
-    if (file.length >= file_header_size && cpm_bytes_readable(disk.image, image, disk.format, file, file_header_size)) {
+    if (file.length >= file_header_size && cpm_bytes_readable(disk.cpm, file, file_header_size)) {
         unsigned char first[file_header_size];
         for (uint32_t i = 0; i < file_header_size; ++i)
-            first[i] = static_cast<unsigned char>(image[cpm_byte_at(disk.image, image, disk.format, file, i)]);
+            first[i] = static_cast<unsigned char>(image[cpm_byte_at(disk.cpm, file, i)]);
         file_header header = read_file_header(first);
         if (header.found) {
             aim = {&file, header.loads, {header.start, header.length}, header.length, file_header_size, {}};
@@ -110,15 +109,14 @@ std::vector<target> patch_targets(const dsk_disk& disk, const std::string& image
 dsk_disk read_disk(const std::string& image)
 {
     dsk_disk disk;
-    disk.image = read_dsk(image);
-    disk.format = read_cpm_format(disk.image, image);
-    disk.files = read_cpm_directory(disk.image, image, disk.format);
+    disk.cpm = read_cpm_disk(image);
+    disk.files = read_cpm_directory(disk.cpm);
     return disk;
 }
 
 size_t data_byte_at(const dsk_disk& disk, const std::string& image, const target& aim, uint32_t offset)
 {
-    return cpm_byte_at(disk.image, image, disk.format, *aim.file, aim.data_from + offset);
+    return cpm_byte_at(disk.cpm, *aim.file, aim.data_from + offset);
 }
 
 void patch_dsk(const image_settings& settings, std::string& image, hex_reader& reader, byte_listing* listing)
@@ -166,7 +164,7 @@ void diff_dsk(const image_settings& settings, const std::string& original, const
     auto position = [&](size_t t, uint32_t offset) {
         size_t at = 0;
         const target& aim = targets[t];
-        bool usable = cpm_find_byte(disk.image, original, disk.format, *aim.file, aim.data_from + offset, at) ==
+        bool usable = cpm_find_byte(disk.cpm, *aim.file, aim.data_from + offset, at) ==
                       sector_state::usable;
         return usable ? at : SIZE_MAX;
     };
@@ -181,7 +179,7 @@ void diff_dsk(const image_settings& settings, const std::string& original, const
             const target aim = patch_targets(disk, original, named).front();
             for (uint32_t offset = 0; offset < std::min<uint32_t>(aim.length, aim.range.length); ++offset) {
                 size_t where = 0;
-                if (cpm_find_byte(disk.image, original, disk.format, file, aim.data_from + offset, where) ==
+                if (cpm_find_byte(disk.cpm, file, aim.data_from + offset, where) ==
                         sector_state::usable &&
                     where == at)
                     return name;
