@@ -114,7 +114,7 @@ dsk_disk read_disk(const std::string& image)
     return disk;
 }
 
-size_t data_byte_at(const dsk_disk& disk, const std::string& image, const target& aim, uint32_t offset)
+size_t data_byte_at(const dsk_disk& disk, const target& aim, uint32_t offset)
 {
     return cpm_byte_at(disk.cpm, *aim.file, aim.data_from + offset);
 }
@@ -137,7 +137,7 @@ void patch_dsk(const image_settings& settings, std::string& image, hex_reader& r
     for (const placed_record& record : placed) {
         std::vector<size_t> at;
         for (size_t i = 0; i < record.data.size(); ++i)
-            at.push_back(data_byte_at(disk, image, targets[record.target], record.offset + static_cast<uint32_t>(i)));
+            at.push_back(data_byte_at(disk, targets[record.target], record.offset + static_cast<uint32_t>(i)));
         positions.push_back(std::move(at));
     }
     for (size_t r = 0; r < placed.size(); ++r) {
