@@ -123,15 +123,12 @@ void patch_dsk(const image_settings& settings, std::string& image, hex_reader& r
 {
     dsk_disk disk = read_disk(image);
     std::vector<target> targets = patch_targets(disk, image, settings);
-    std::vector<placed_record> placed = place_file_records(
-        reader, file_targets_of(targets), file_choice_for(settings.file_name), ".DSK", [&](size_t which) {
-            const target& aim = targets[which];
-            std::string name = printable_name(aim.name);
-            if (aim.loads)
-                write_message("File:    %s %u,%u\n", name.c_str(), aim.range.start, aim.length);
-            else
-                write_message("File:    %s\n", name.c_str());
-        });
+    std::vector<file_target> files = file_targets_of(targets);
+    for (size_t t = 0; t < targets.size(); ++t) {  // each listed once a record reaches it
+        const target& aim = targets[t];
+        files[t].listed = file_listing(printable_name(aim.name), aim.loads, aim.range.start, aim.length);
+    }
+    std::vector<placed_record> placed = place_file_records(reader, files, file_choice_for(settings.file_name), ".DSK");
     // every sector the records need is judged before anything is written
     std::vector<std::vector<size_t>> positions;
     for (const placed_record& record : placed) {

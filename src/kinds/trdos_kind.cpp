@@ -51,13 +51,22 @@ std::vector<target> patch_targets(const trdos_disk& disk, const image_settings& 
     return targets;
 }
 
-// The file's data must lie whole in the image, within its sectors.
-void check_file_data(const trdos_disk& disk, const target& aim, size_t image_size)
+// The targets as records are placed into them: each listed once, or
+// stopping the run when its data does not lie whole in the image, within
+// its sectors.
+std::vector<file_target> placing_targets(const trdos_disk& disk, const std::vector<target>& targets,
+                                         size_t image_size)
 {
-    if (aim.length > aim.file->sectors * trdos_sector_size)
-        stop_run(exit_status::broken_io, "Bad %s file\n", disk.format->name);
-    if (aim.file->data_at + aim.length > image_size)
-        stop_run(exit_status::broken_io, "Premature EOF on %s file\n", disk.format->name);
+    std::vector<file_target> files = file_targets_of(targets);
+    for (size_t t = 0; t < targets.size(); ++t) {
+        const target& aim = targets[t];
+        files[t].listed = file_listing(printable_name(aim.name), true, aim.file->start, aim.file->length);
+        if (aim.length > aim.file->sectors * trdos_sector_size)
+            files[t].unusable = std::string("Bad ") + disk.format->name + " file\n";
+        else if (aim.file->data_at + aim.length > image_size)
+            files[t].unusable = std::string("Premature EOF on ") + disk.format->name + " file\n";
+    }
+    return files;
 }
 
 // Patches image where it lies: only the bytes records give change.
@@ -67,12 +76,8 @@ void patch_trdos(const trdos_format& format, const image_settings& settings, std
     trdos_disk disk = read_trdos(format, image);
     std::vector<target> targets = patch_targets(disk, settings);
     // every record is placed and checked before anything is written
-    std::vector<placed_record> placed = place_file_records(
-        reader, file_targets_of(targets), file_choice_for(settings.file_name), format.name, [&](size_t which) {
-            const target& aim = targets[which];
-            check_file_data(disk, aim, image.size());
-            write_message("File:    %s %u,%u\n", printable_name(aim.name).c_str(), aim.file->start, aim.file->length);
-        });
+    std::vector<placed_record> placed = place_file_records(reader, placing_targets(disk, targets, image.size()),
+                                                           file_choice_for(settings.file_name), format.name);
     bool changed = false;
     for (const placed_record& record : placed) {
         size_t at = targets[record.target].file->data_at + record.offset;

@@ -42,8 +42,7 @@ void warn_of_other_holders(const std::vector<file_target>& targets, size_t chose
 }
 
 std::vector<placed_record> place_file_records(hex_reader& reader, const std::vector<file_target>& targets,
-                                              file_choice choice, const char* disk_name,
-                                              const std::function<void(size_t target)>& first_reached)
+                                              file_choice choice, const char* disk_name)
 {
     std::vector<uint32_t> next(targets.size(), 0);  // each file's offset after its last record
     std::set<std::pair<size_t, size_t>> warned;
@@ -67,7 +66,9 @@ std::vector<placed_record> place_file_records(hex_reader& reader, const std::vec
         uint32_t offset = offset_for_record(aim.range, next[which], aim.length, header.address, data.size(), line,
                                             printable_name(aim.name).c_str());
         if (!reached[which]) {
-            first_reached(which);
+            if (!aim.unusable.empty())
+                stop_run(exit_status::broken_io, "%s", aim.unusable.c_str());
+            write_message("%s", aim.listed.c_str());
             reached[which] = 1;
         }
         next[which] = offset + header.length;

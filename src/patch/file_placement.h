@@ -56,10 +56,9 @@ void warn_of_other_holders(const std::vector<file_target>& targets, size_t chose
 // "Records out of sequence", "Record past the end of NAME", status 1.
 // By name the one target takes every record, at its offset from the
 // target's first address; otherwise each goes to the first target holding
-// its address. first_reached(target) runs once a target, when a record first
-// reaches it (to list it, to judge its data).
+// its address. When a record first reaches a target, its listed line
+// goes out, or its unusable message stops the run.
 std::vector<placed_record> place_file_records(hex_reader& reader, const std::vector<file_target>& targets,
-                                              file_choice choice, const char* disk_name,
-                                              const std::function<void(size_t target)>& first_reached);
+                                              file_choice choice, const char* disk_name);
 
 }  // namespace mendle
