@@ -137,31 +137,63 @@ cpm_disk read_cpm_disk(const std::string& image)
     return disk;
 }
 
+namespace {
+
+using file_key = std::tuple<unsigned, std::string, std::string>;  // user, name, type
+
+// An entry's file, its attribute bits masked off.
+file_key key_of_entry(const std::string& bytes)
+{
+    std::string name, type;
+    for (size_t i = entry_name; i < entry_type; ++i)
+        name += static_cast<char>(bytes[i] & ~attribute_bit);
+    for (size_t i = entry_type; i < entry_extent_low; ++i)
+        type += static_cast<char>(bytes[i] & ~attribute_bit);
+    return {static_cast<unsigned char>(bytes[entry_user]), name, type};
+}
+
+// A file from its entries, in extent order: their blocks, and its length.
+cpm_file file_of_entries(const file_key& key, const std::map<unsigned, size_t>& extents,
+                         const std::vector<std::string>& raw, bool wide)
+{
+    cpm_file file{std::get<0>(key), std::get<1>(key), std::get<2>(key), {}, 0};
+    unsigned last_extent = 0;
+    size_t last_entry = 0;
+    for (const auto& [extent, entry] : extents) {
+        const std::string& bytes = raw[entry];
+        for (size_t i = entry_blocks; i < entry_size; i += wide ? 2 : 1) {
+            unsigned block =
+                static_cast<unsigned char>(bytes[i]) | (wide ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0);
+            if (block != 0)
+                file.blocks.push_back(block);
+        }
+        last_extent = extent;
+        last_entry = entry;
+    }
+    // the extents before the last are full; the last holds its records
+    file.length = last_extent * extent_bytes + static_cast<unsigned char>(raw[last_entry][entry_records]) * record_bytes;
+    return file;
+}
+
+}  // namespace
+
 std::vector<cpm_file> read_cpm_directory(const cpm_disk& disk)
 {
     const std::string& image = *disk.image;
     const cpm_format& format = disk.format;
-    bool wide = cpm_total_blocks(format) > narrow_block_count;  // block numbers of two bytes
     size_t entries = size_t{format.directory_blocks} * format.block_size / entry_size;
     // each file by user, name and type, with its entries by extent
-    std::vector<std::tuple<unsigned, std::string, std::string>> order;
-    std::map<std::tuple<unsigned, std::string, std::string>, std::map<unsigned, size_t>> extents;
+    std::vector<file_key> order;
+    std::map<file_key, std::map<unsigned, size_t>> extents;
     std::vector<std::string> raw(entries);
     for (size_t entry = 0; entry < entries; ++entry) {
         uint32_t at = static_cast<uint32_t>(entry * entry_size);
-        std::string bytes;
         // an entry lies in one sector: its size divides every sector size
-        bytes = image.substr(block_byte_at(disk, at / format.block_size, at % format.block_size), entry_size);
-        raw[entry] = bytes;
-        unsigned user = static_cast<unsigned char>(bytes[entry_user]);
-        if (user > most_user)
+        raw[entry] = image.substr(block_byte_at(disk, at / format.block_size, at % format.block_size), entry_size);
+        const std::string& bytes = raw[entry];
+        if (static_cast<unsigned char>(bytes[entry_user]) > most_user)
             continue;  // unused (0xE5) or not a file
-        std::string name, type;
-        for (size_t i = entry_name; i < entry_type; ++i)
-            name += static_cast<char>(bytes[i] & ~attribute_bit);
-        for (size_t i = entry_type; i < entry_extent_low; ++i)
-            type += static_cast<char>(bytes[i] & ~attribute_bit);
-        auto key = std::make_tuple(user, name, type);
+        file_key key = key_of_entry(bytes);
         if (extents.find(key) == extents.end())
             order.push_back(key);
         // the logical extent, of 16 KiB each: the high count takes 32 low ones
@@ -169,26 +201,10 @@ std::vector<cpm_file> read_cpm_directory(const cpm_disk& disk)
                           static_cast<unsigned char>(bytes[entry_extent_low]);
         extents[key].emplace(extent, entry);  // the first entry of an extent is the one CP/M reads
     }
+    bool wide = cpm_total_blocks(format) > narrow_block_count;  // block numbers of two bytes
     std::vector<cpm_file> files;
-    for (const auto& key : order) {
-        cpm_file file{std::get<0>(key), std::get<1>(key), std::get<2>(key), {}, 0};
-        unsigned last_extent = 0;
-        size_t last_entry = 0;
-        for (const auto& [extent, entry] : extents[key]) {
-            const std::string& bytes = raw[entry];
-            for (size_t i = entry_blocks; i < entry_size; i += wide ? 2 : 1) {
-                unsigned block = static_cast<unsigned char>(bytes[i]) |
-                                 (wide ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0);
-                if (block != 0)
-                    file.blocks.push_back(block);
-            }
-            last_extent = extent;
-            last_entry = entry;
-        }
-        // the extents before the last are full; the last holds its records
-        file.length = last_extent * extent_bytes + static_cast<unsigned char>(raw[last_entry][entry_records]) * record_bytes;
-        files.push_back(file);
-    }
+    for (const file_key& key : order)
+        files.push_back(file_of_entries(key, extents[key], raw, wide));
     return files;
 }
 
