@@ -37,11 +37,10 @@ bool read_diff_command_line(int argc, const char* const* argv, diff_settings& se
     const char** names[] = {&settings.original_name, &settings.modified_name, &settings.hex_name};
     size_t given = 0;
     auto take_option = [&](std::string_view argument) {
-        bool ok = true;
         uint16_t base = 0;
-        if (read_length_word(argument, settings.record_length, ok))
-            return ok;
-        if (argument.size() >= 2 && (argument[1] | 0x20) == 'b' && !read_whole_base_address(argument.substr(2), base))
+        if (takes_value(argument, 'l'))
+            return read_record_length(argument.substr(2), settings.record_length);
+        if (is_base_option(argument) && !read_whole_base_address(argument.substr(2), base))
             return false;  // -bogus, -b7F80h
         if (same_option("-ram", argument)) {
             settings.ram_only = true;

@@ -6,6 +6,7 @@
 
 #include "io/byte_fields.h"
 #include "io/fatal_stop.h"
+#include "text/option_text.h"
 
 namespace mendle {
 
@@ -210,12 +211,9 @@ std::vector<cpm_file> read_cpm_directory(const cpm_disk& disk)
 
 std::string cpm_shown_name(const cpm_file& file)
 {
-    std::string name = file.name, type = file.type;
-    while (!name.empty() && name.back() == ' ')
-        name.pop_back();
-    while (!type.empty() && type.back() == ' ')
-        type.pop_back();
-    return type.empty() ? name : name + "." + type;
+    std::string name(without_trailing_spaces(file.name));
+    std::string_view type = without_trailing_spaces(file.type);
+    return type.empty() ? name : name + "." + std::string(type);
 }
 
 sector_state cpm_find_byte(const cpm_disk& disk, const cpm_file& file, uint32_t offset, size_t& at)

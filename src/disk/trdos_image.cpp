@@ -106,10 +106,7 @@ trdos_disk read_trdos(const trdos_format& format, const std::string& image)
 
 std::string trdos_shown_name(const trdos_file& file)
 {
-    std::string name = file.name;
-    while (!name.empty() && name.back() == ' ')
-        name.pop_back();
-    return name + "." + file.type;
+    return std::string(without_trailing_spaces(file.name)) + "." + file.type;
 }
 
 bool trdos_file_named(const trdos_file& file, std::string_view name)

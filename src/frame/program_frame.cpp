@@ -4,7 +4,6 @@
 
 #include "io/fatal_stop.h"
 #include "io/files.h"
-#include "text/option_text.h"
 
 namespace mendle {
 
@@ -68,14 +67,6 @@ bool read_program_words(int argc, const char* const* argv, const char** const* n
             return false;
         *names[names_given++] = argv[i];
     }
-    return true;
-}
-
-bool read_length_word(std::string_view word, unsigned& length, bool& ok)
-{
-    if (!takes_value(word, 'l'))
-        return false;
-    ok = read_record_length(word.substr(2), length);
     return true;
 }
 

@@ -50,10 +50,6 @@ exit_status refuse_with_usage(const program_texts& texts);
 bool read_program_words(int argc, const char* const* argv, const char** const* names, size_t name_count,
                         size_t& names_given, const std::function<bool(std::string_view word)>& take_option);
 
-// -lnnn, the data bytes per record (1 to 255): true when the word is one,
-// length set or, for a value it cannot take, ok false.
-bool read_length_word(std::string_view word, unsigned& length, bool& ok);
-
 // Runs a program: running out of memory anywhere that nothing caught
 // before ends it with "Out of memory\n", status 3.
 exit_status run_program(exit_status (*run)(int argc, const char* const* argv), int argc, const char* const* argv);

@@ -22,6 +22,8 @@ namespace mendle {
 
 namespace {
 
+constexpr char dsk_name[] = ".DSK";  // in messages
+
 struct dsk_disk {
     cpm_disk cpm;
     std::vector<cpm_file> files;
@@ -87,7 +89,7 @@ std::vector<target> patch_targets(const dsk_disk& disk, const std::string& image
             std::vector<std::string> names;
             for (const cpm_file& each : disk.files)
                 names.push_back(cpm_shown_name(each));
-            stop_on_no_file(settings.file_name, ".DSK", names);
+            stop_on_no_file(settings.file_name, dsk_name, names);
         }
         target aim;
         if (!loadable(disk, image, *file, aim))  // from the base address, over its whole length
@@ -128,7 +130,7 @@ void patch_dsk(const image_settings& settings, std::string& image, hex_reader& r
         const target& aim = targets[t];
         files[t].listed = file_listing(printable_name(aim.name), aim.loads, aim.range.start, aim.length);
     }
-    std::vector<placed_record> placed = place_file_records(reader, files, file_choice_for(settings.file_name), ".DSK");
+    std::vector<placed_record> placed = place_file_records(reader, files, file_choice_for(settings.file_name), dsk_name);
     // every sector the records need is judged before anything is written
     std::vector<std::vector<size_t>> positions;
     for (const placed_record& record : placed) {
@@ -166,10 +168,11 @@ void diff_dsk(const image_settings& settings, const std::string& original, const
         return usable ? at : SIZE_MAX;
     };
     // the file whose data -file: would reach, when it is not the one given
+    const cpm_file* given = settings.file_name ? named_file(disk.files, settings.file_name) : nullptr;
     auto file_reaching = [&](size_t at) {
         for (const cpm_file& file : disk.files) {
             std::string name = cpm_shown_name(file);
-            if (settings.file_name && named_file(disk.files, settings.file_name) == &file)
+            if (&file == given)
                 continue;
             image_settings named = settings;
             named.file_name = name.c_str();
@@ -190,7 +193,7 @@ void diff_dsk(const image_settings& settings, const std::string& original, const
 
 void patch_read_dsk(const image_settings& settings, hex_reader& reader, image_writer& writer, byte_listing* listing)
 {
-    std::string image = read_whole_image(*writer.input, dsk_largest_file, ".DSK");
+    std::string image = read_whole_image(*writer.input, dsk_largest_file, dsk_name);
     patch_dsk(settings, image, reader, listing);
     put_whole_file(writer, image);
 }
@@ -198,7 +201,7 @@ void patch_read_dsk(const image_settings& settings, hex_reader& reader, image_wr
 void diff_read_dsk(const image_settings& settings, image_pair& pair, image_writer&)
 {
     std::string original, modified;
-    read_whole_pair(pair, dsk_largest_file, ".DSK", original, modified);
+    read_whole_pair(pair, dsk_largest_file, dsk_name, original, modified);
     diff_dsk(settings, original, modified, pair);
 }
 
@@ -211,7 +214,7 @@ const image_kind_row dsk_kind_row = {.kind = image_kind::dsk,
                                      .takes_file = true,
                                      .patch = patch_read_dsk,
                                      .diff = diff_read_dsk,
-                                     .shown = ".DSK",
+                                     .shown = dsk_name,
                                      .extension = ".dsk",
                                      .signatures = {"MV - CPC", "EXTENDED"}};
 

@@ -51,9 +51,19 @@ std::vector<target> patch_targets(const trdos_disk& disk, const image_settings& 
     return targets;
 }
 
+// What is wrong with a target's data, if anything: it must lie whole in
+// the image, within its sectors. Empty when it does.
+std::string data_fault(const trdos_disk& disk, const target& aim, size_t image_size)
+{
+    if (aim.length > aim.file->sectors * trdos_sector_size)
+        return std::string("Bad ") + disk.format->name + " file\n";
+    if (aim.file->data_at + aim.length > image_size)
+        return std::string("Premature EOF on ") + disk.format->name + " file\n";
+    return {};
+}
+
 // The targets as records are placed into them: each listed once, or
-// stopping the run when its data does not lie whole in the image, within
-// its sectors.
+// stopping the run at its data's fault.
 std::vector<file_target> placing_targets(const trdos_disk& disk, const std::vector<target>& targets,
                                          size_t image_size)
 {
@@ -61,10 +71,7 @@ std::vector<file_target> placing_targets(const trdos_disk& disk, const std::vect
     for (size_t t = 0; t < targets.size(); ++t) {
         const target& aim = targets[t];
         files[t].listed = file_listing(printable_name(aim.name), true, aim.file->start, aim.file->length);
-        if (aim.length > aim.file->sectors * trdos_sector_size)
-            files[t].unusable = std::string("Bad ") + disk.format->name + " file\n";
-        else if (aim.file->data_at + aim.length > image_size)
-            files[t].unusable = std::string("Premature EOF on ") + disk.format->name + " file\n";
+        files[t].unusable = data_fault(disk, aim, image_size);
     }
     return files;
 }
@@ -104,7 +111,7 @@ void diff_trdos(const trdos_format& format, const image_settings& settings, cons
     std::vector<target> targets = patch_targets(disk, settings);
     auto position = [&](size_t t, uint32_t offset) {
         const target& aim = targets[t];
-        bool usable = aim.length <= aim.file->sectors * trdos_sector_size && aim.file->data_at + aim.length <= original.size();
+        bool usable = data_fault(disk, aim, original.size()).empty();
         return usable ? aim.file->data_at + offset : SIZE_MAX;  // mendle stops at a record for a file that is not
     };
     auto in_sum = [&](size_t at) { return format.has_sum && at >= disk.sum_at && at < disk.sum_at + scl_sum_size; };

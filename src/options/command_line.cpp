@@ -15,10 +15,15 @@ static bool looks_like_file_option(std::string_view argument)
     return same_option("-file", argument.substr(0, 5));
 }
 
+bool is_base_option(std::string_view argument)
+{
+    return argument.size() >= 2 && (argument[1] | 0x20) == 'b';
+}
+
 bool is_image_option(std::string_view argument)
 {
     return kind_for_option(argument) || same_option(find_option, argument) || looks_like_file_option(argument) ||
-           (argument.size() >= 2 && (argument[1] | 0x20) == 'b');
+           is_base_option(argument);
 }
 
 bool read_option(std::string_view argument, image_settings& settings)
@@ -31,7 +36,7 @@ bool read_option(std::string_view argument, image_settings& settings)
         take_kind_word(*row, settings);
     if (same_option(find_option, argument))
         settings.find_code_block = true;
-    if (argument.size() >= 2 && (argument[1] == 'b' || argument[1] == 'B'))
+    if (is_base_option(argument))
         if (read_base_address(argument.substr(2), settings.base_address)) {
             settings.plain_kind = image_kind::plain;
             settings.base_chosen = true;

@@ -20,6 +20,9 @@ struct run_settings : image_settings {
 // -find, -file:NAME, or -b with whatever follows.
 bool is_image_option(std::string_view argument);
 
+// -b and whatever follows, either case: a plain image's base address.
+bool is_base_option(std::string_view argument);
+
 // Applies an argument that starts with '-' as one of mendle's options;
 // any other changes nothing. False for a word with a value it cannot
 // take: -file: without a name, or a word that starts as -file but is no

@@ -29,23 +29,21 @@ uint32_t offset_for_record(const load_range& range, uint32_t next, uint32_t leng
     return offset;
 }
 
-void warn_of_other_holders(const std::vector<file_target>& targets, size_t chosen, uint16_t address,
-                           std::set<std::pair<size_t, size_t>>& warned)
+void warn_of_two_holders(warned_pairs& warned, size_t chosen, size_t other, uint16_t address,
+                         const std::string& chosen_name, const std::string& other_name)
 {
-    for (size_t other = chosen + 1; other < targets.size(); ++other) {
-        if (!range_holds(targets[other].range, address) || !warned.insert({chosen, other}).second)
-            continue;
-        std::string first = printable_name(targets[chosen].name), second = printable_name(targets[other].name);
-        write_message("Warning: %x is loaded by %s and %s; the first takes it, -file:%s picks the other\n", address,
-                      first.c_str(), second.c_str(), second.c_str());
-    }
+    if (!warned.insert({chosen, other}).second)
+        return;
+    std::string first = printable_name(chosen_name), second = printable_name(other_name);
+    write_message("Warning: %x is loaded by %s and %s; the first takes it, -file:%s picks the other\n", address,
+                  first.c_str(), second.c_str(), second.c_str());
 }
 
 std::vector<placed_record> place_file_records(hex_reader& reader, const std::vector<file_target>& targets,
                                               file_choice choice, const char* disk_name)
 {
     std::vector<uint32_t> next(targets.size(), 0);  // each file's offset after its last record
-    std::set<std::pair<size_t, size_t>> warned;
+    warned_pairs warned;
     std::vector<char> reached(targets.size(), 0);
     std::vector<placed_record> placed;
     record_header header;
@@ -59,7 +57,9 @@ std::vector<placed_record> place_file_records(hex_reader& reader, const std::vec
             if (which == targets.size())
                 stop_run(exit_status::refused, "Line %ld: No file loads at %x on %s file\n", line, header.address,
                          disk_name);
-            warn_of_other_holders(targets, which, header.address, warned);
+            for (size_t other = which + 1; other < targets.size(); ++other)
+                if (range_holds(targets[other].range, header.address))
+                    warn_of_two_holders(warned, which, other, header.address, targets[which].name, targets[other].name);
         }
         // in the file's byte order, its range wrapping past 0xFFFF or not
         const file_target& aim = targets[which];

@@ -47,10 +47,13 @@ struct placed_record {
     std::string data;
 };
 
+// The pairs of targets (the chosen, the other) already warned of.
+using warned_pairs = std::set<std::pair<size_t, size_t>>;
+
 // The warning that address, which the chosen target takes, is loaded by
-// later ones too: once for each pair of targets in warned.
-void warn_of_other_holders(const std::vector<file_target>& targets, size_t chosen, uint16_t address,
-                           std::set<std::pair<size_t, size_t>>& warned);
+// the other too, naming the -file: that picks it: once for each pair.
+void warn_of_two_holders(warned_pairs& warned, size_t chosen, size_t other, uint16_t address,
+                         const std::string& chosen_name, const std::string& other_name);
 
 // Reads every record and places it: "No file loads at %x on %s file",
 // "Records out of sequence", "Record past the end of NAME", status 1.

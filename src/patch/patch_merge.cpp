@@ -93,7 +93,7 @@ void run_merge(hex_reader& reader, image_writer& writer, uint16_t base_address, 
         writer.record_address = record.address;
 
         // The gap up to the record: input bytes while there are any,
-        // zeros past the end of the input.
+        // zeros past the end of a plain image (a tape refuses instead).
         if (gap > 0) {
             copy_gap(writer, gap);
             position = record.address;

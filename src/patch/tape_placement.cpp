@@ -1,12 +1,8 @@
 #include "patch/tape_placement.h"
 
-#include <set>
-#include <utility>
-
 #include "io/fatal_stop.h"
 #include "patch/file_placement.h"
 #include "patch/patch_merge.h"
-#include "text/printable_name.h"
 #include "text/record_size.h"
 
 namespace mendle {
@@ -69,7 +65,7 @@ static std::vector<const held_record*> take_held(std::vector<const held_record*>
 struct placed_blocks {
     std::vector<std::pair<uint16_t, size_t>> records;  // address, block
     std::vector<std::string> names;                    // of the blocks met, in tape order
-    std::set<std::pair<size_t, size_t>> warned;
+    warned_pairs warned;
 };
 
 // A Bytes header met: the records earlier blocks took at addresses its
@@ -79,13 +75,9 @@ static size_t meet_bytes_header(placed_blocks& placed, const unsigned char* head
     size_t block = placed.names.size();
     placed.names.push_back(header_name(header));
     load_range range = header_range(header);
-    for (const auto& [address, chosen] : placed.records) {
-        if (!range_holds(range, address) || !placed.warned.insert({chosen, block}).second)
-            continue;
-        std::string first = printable_name(placed.names[chosen]), second = printable_name(placed.names[block]);
-        write_message("Warning: %x is loaded by %s and %s; the first takes it, -file:%s picks the other\n", address,
-                      first.c_str(), second.c_str(), second.c_str());
-    }
+    for (const auto& [address, chosen] : placed.records)
+        if (range_holds(range, address))
+            warn_of_two_holders(placed.warned, chosen, block, address, placed.names[chosen], placed.names[block]);
     return block;
 }
 

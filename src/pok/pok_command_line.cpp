@@ -45,14 +45,13 @@ bool read_pok_command_line(int argc, const char* const* argv, pok_settings& sett
     const char** names[] = {&settings.pok_name, &settings.hex_name};
     size_t given = 0;
     auto take_option = [&](std::string_view argument) {
-        bool ok = true;
         if (takes_value(argument, 't')) {
             trainer_choice choice;
             if (!read_trainer_choice(argument.substr(2), choice))
                 return false;
             settings.request.chosen.push_back(choice);
-        } else if (read_length_word(argument, settings.request.record_length, ok)) {
-            return ok;
+        } else if (takes_value(argument, 'l')) {
+            return read_record_length(argument.substr(2), settings.request.record_length);
         } else if (same_option("-undo", argument)) {
             settings.request.undo = true;
         }

@@ -20,10 +20,7 @@ bool header_named(const unsigned char* block, const char* name)
 
 std::string header_name(const unsigned char* block)
 {
-    std::string name(reinterpret_cast<const char*>(block + 2), 10);
-    while (!name.empty() && name.back() == ' ')
-        name.pop_back();
-    return name;
+    return std::string(without_trailing_spaces({reinterpret_cast<const char*>(block + 2), 10}));
 }
 
 bool header_selects(const unsigned char* block, const char* name)

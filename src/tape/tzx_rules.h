@@ -22,6 +22,9 @@ struct tzx_length_rule {
 
 tzx_length_rule tzx_rule(uint8_t id);
 
+// The most body bytes any block's length takes to tell (block 35's).
+inline constexpr size_t tzx_most_known_bytes = 20;
+
 // The body bytes to read before the length is known; for the data
 // blocks 10, 11 and 14 also where their content (flag, data, checksum)
 // starts.

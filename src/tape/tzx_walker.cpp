@@ -49,7 +49,7 @@ static void read_whole(input_stream& in, unsigned char* bytes, size_t count)
 
 // A block's ID and the body bytes that tell its length.
 struct block_start {
-    unsigned char bytes[1 + 20];
+    unsigned char bytes[1 + tzx_most_known_bytes];
     size_t known = 0;
     uint64_t content = 0;  // the body after them: for data blocks, flag, data and checksum
 
@@ -125,9 +125,8 @@ code_block enter_tzx_block(image_writer& writer)
 
 void copy_tzx_rest_seeing(image_writer& writer, const header_seen& seen)
 {
-    constexpr size_t most_known = 20;  // block 35's
     for (;;) {
-        byte_span ahead = fill_input(*writer.input, 1 + most_known + tape_header_size);
+        byte_span ahead = fill_input(*writer.input, 1 + tzx_most_known_bytes + tape_header_size);
         if (ahead.empty() || tzx_length_in_doubt(ahead[0]))
             return;
         tzx_length_rule rule = tzx_rule(ahead[0]);

@@ -19,11 +19,16 @@ bool same_option(std::string_view word, std::string_view argument)
     return true;
 }
 
-bool same_name(std::string_view stored, std::string_view name)
+std::string_view without_trailing_spaces(std::string_view stored)
 {
     while (!stored.empty() && stored.back() == ' ')
         stored.remove_suffix(1);
-    return same_option(stored, name);
+    return stored;
+}
+
+bool same_name(std::string_view stored, std::string_view name)
+{
+    return same_option(without_trailing_spaces(stored), name);
 }
 
 static int hex_digit_value(char c)

@@ -26,6 +26,9 @@ bool read_whole_base_address(std::string_view text, uint16_t& base_address);
 // The digits after -l (mendle-diff, mendle-pok): decimal only, 1 to 255.
 bool read_record_length(std::string_view digits, unsigned& length);
 
+// A name as an image stores it, padded with spaces: without them.
+std::string_view without_trailing_spaces(std::string_view stored);
+
 // The rule of -file: for tapes and disks alike: a stored name, trailing
 // spaces dropped, is name, letter case ignored.
 bool same_name(std::string_view stored, std::string_view name);

@@ -1,10 +1,11 @@
 #include "text/printable_name.h"
 
+#include "text/hex_digits.h"
+
 namespace mendle {
 
 std::string printable_name(std::string_view stored)
 {
-    static const char digits[] = "0123456789ABCDEF";
     std::string shown;
     for (char c : stored) {
         auto byte = static_cast<unsigned char>(c);
@@ -12,8 +13,7 @@ std::string printable_name(std::string_view stored)
             shown += c;
         } else {
             shown += "\\x";
-            shown += digits[byte >> 4];
-            shown += digits[byte & 0xF];
+            shown.append(&hex_pairs[2 * byte], 2);
         }
     }
     return shown;
