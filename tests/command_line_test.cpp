@@ -55,21 +55,28 @@ TEST(CommandLine, AppliesOptionsInOrderAndFillsNames)
         bool tape;
         const char* input;
         const char* output;
-        const char* hex;
+        std::vector<std::string> hex;
     };
     const std::vector<row> rows = {
-        {{}, false, 0x8000, false, nullptr, nullptr, nullptr},
-        {{"in"}, true, 0x8000, false, "in", nullptr, nullptr},
-        {{"-SNA", "in", "out"}, true, 0x3FE5, false, "in", "out", nullptr},
-        {{"-com", "-b8000", "in"}, true, 0x8000, false, "in", nullptr, nullptr},
-        {{"-b8000", "-Com", "in"}, true, 0x0100, false, "in", nullptr, nullptr},
-        {{"in", "out", "hex", "-tap"}, true, 0x8000, true, "in", "out", "hex"},
-        {{"-Bogus", "-snap", "-", "-x", "in"}, true, 0x8000, false, "in", nullptr, nullptr},
-        {{"-bad", "in"}, true, 0x00AD, false, "in", nullptr, nullptr},
-        {{"-sna", "-tap", "-b"}, false, 0x3FE5, true, nullptr, nullptr, nullptr},
-        {{"in", "out", "hex", "fourth"}, false, 0x8000, false, "in", "out", "hex"},
-        // the fourth name stops the reading: later options are not applied
-        {{"in", "out", "hex", "fourth", "-tap"}, false, 0x8000, false, "in", "out", "hex"},
+        {{}, false, 0x8000, false, nullptr, nullptr, {}},
+        {{"in"}, true, 0x8000, false, "in", nullptr, {}},
+        {{"-SNA", "in", "out"}, true, 0x3FE5, false, "in", "out", {}},
+        {{"-com", "-b8000", "in"}, true, 0x8000, false, "in", nullptr, {}},
+        {{"-b8000", "-Com", "in"}, true, 0x0100, false, "in", nullptr, {}},
+        {{"in", "out", "hex", "-tap"}, true, 0x8000, true, "in", "out", {"hex"}},
+        {{"-Bogus", "-snap", "-", "-x", "in"}, true, 0x8000, false, "in", nullptr, {}},
+        {{"-bad", "in"}, true, 0x00AD, false, "in", nullptr, {}},
+        {{"-sna", "-tap", "-b"}, false, 0x3FE5, true, nullptr, nullptr, {}},
+        // every name after the output is a hex file; -check's second name is one
+        {{"in", "out", "hex", "more", "-tap", "last"}, true, 0x8000, true, "in", "out", {"hex", "more", "last"}},
+        {{"-check", "in", "hex", "more"}, true, 0x8000, false, "in", nullptr, {"hex", "more"}},
+        {{"in", "hex", "more", "-check"}, true, 0x8000, false, "in", nullptr, {"hex", "more"}},
+        {{"in", "-check"}, true, 0x8000, false, "in", nullptr, {}},
+        // -list takes the image alone
+        {{"-list", "in"}, true, 0x8000, false, "in", nullptr, {}},
+        {{"-list", "in", "out"}, false, 0x8000, false, "in", "out", {}},
+        {{"-list", "in", "out", "hex"}, false, 0x8000, false, "in", "out", {"hex"}},
+        {{"-list", "-check", "in"}, false, 0x8000, false, "in", nullptr, {}},
     };
     for (const row& r : rows) {
         std::vector<const char*> argv{"mendle"};
@@ -84,7 +91,7 @@ TEST(CommandLine, AppliesOptionsInOrderAndFillsNames)
         EXPECT_EQ(settings.kind == mendle::image_kind::tap, r.tape) << shown;
         EXPECT_STREQ(settings.input_name, r.input) << shown;
         EXPECT_STREQ(settings.output_name, r.output) << shown;
-        EXPECT_STREQ(settings.hex_name, r.hex) << shown;
+        EXPECT_EQ(std::vector<std::string>(settings.hex_names.begin(), settings.hex_names.end()), r.hex) << shown;
     }
 }
 

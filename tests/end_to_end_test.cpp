@@ -109,8 +109,8 @@ TEST(EndToEnd, CommandLineAndStreams)
     const std::vector<e2e_case> cases = {
         {"no arguments", {}, {}, "", 1, "", usage_text, {}},
         {"options but no input", {"-sna", "-b100"}, {}, "", 1, "", usage_text, {}},
-        {"a fourth name: usage before opening", {"in", "out", "p.hex", "more"},
-         {{"in", image}, {"p.hex", patch}}, "", 1, "", usage_text, {{"out", std::nullopt}}},
+        {"a hex file of several missing: before the output is made", {"in", "out", "p.hex", "more"},
+         {{"in", image}, {"p.hex", patch}}, "", 1, "", "more: No such file or directory\n", {{"out", std::nullopt}}},
         {"input only: hex on standard input, image on standard output", {"in"}, {{"in", image}},
          patch, 0, patched, "", {}},
         {"hex through a pipe", {"in"}, {{"in", image}}, patch, 0, patched, "", {}, stdin_kind::pipe},
@@ -339,8 +339,8 @@ TEST(EndToEnd, CheckListsAndWritesNoImage)
          {{"in", big}}},
         {"applied", {"in", "-CHECK", "p.hex"}, {{"in", big_patched}, {"p.hex", fix}}, "", 0, "", "", {}},
         {"the hex text on standard input", {"-check", "in"}, {{"in", big}}, fix, 4, "8002 62 58\n", "", {}},
-        {"three names", {"-check", "in", "p.hex", "out"}, {{"in", big}, {"p.hex", fix}}, "", 1, "",
-         usage_text, {{"out", std::nullopt}}},
+        {"-list takes no hex file", {"-list", "in", "p.hex"}, {{"in", big}, {"p.hex", fix}}, "", 1, "",
+         usage_text, {}},
         {"a failure keeps its message", {"-check", "-tap", "in", "p.hex"}, {{"in", "\x13"}, {"p.hex", fix}}, "", 3, "",
          "Premature EOF on .TAP file\n", {}},
     };

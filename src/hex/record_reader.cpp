@@ -10,6 +10,7 @@ void attach_hex_reader(hex_reader& reader, input_stream& source)
     reader.text.source = &source;
     reader.record_number = 0;
     reader.extended_addresses = false;
+    reader.origins = nullptr;
 }
 
 void next_record_mark(hex_reader& reader)

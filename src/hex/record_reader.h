@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "hex/hex_text.h"
+#include "io/fatal_stop.h"
 
 namespace mendle {
 
@@ -23,6 +25,9 @@ struct hex_reader {
     hex_text text;
     long record_number = 0;  // records read so far, quoted as "Line %d"
     bool extended_addresses = false;  // type 4 records are taken, not refused
+    // A merged patch of several hex files: which one each record comes
+    // from, by record_number less one. None for a single file.
+    const std::vector<record_origin>* origins = nullptr;
 };
 
 void attach_hex_reader(hex_reader& reader, input_stream& source);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace mendle {
@@ -26,6 +27,31 @@ static bool write_all(const char* next, size_t length)
     return true;
 }
 
+message_origins origins_in_messages;
+
+// The message as origins_in_messages says it: with the hex file's name
+// first, or its "Line N" that of record N's own file and line.
+static std::string with_origin(std::string text)
+{
+    const message_origins& origins = origins_in_messages;
+    if (origins.hex_name)
+        return origins.hex_name + (": " + text);
+    if (!origins.merged_records)
+        return text;
+    const std::string_view warning = "Warning: ", line = "Line ";
+    size_t at = std::string_view(text).substr(0, warning.size()) == warning ? warning.size() : 0;
+    if (std::string_view(text).substr(at, line.size()) != line)
+        return text;
+    size_t digits = at + line.size(), end = digits;
+    long number = 0;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9' && end - digits < 18)
+        number = number * 10 + (text[end++] - '0');
+    if (end == digits || number < 1 || static_cast<size_t>(number) > origins.merged_records->size())
+        return text;
+    const record_origin& origin = (*origins.merged_records)[static_cast<size_t>(number) - 1];
+    return text.substr(0, at) + origin.hex_name + ": Line " + std::to_string(origin.line) + text.substr(end);
+}
+
 static bool write_formatted(const char* format, va_list args)
 {
     bool written = false;
@@ -33,13 +59,16 @@ static bool write_formatted(const char* format, va_list args)
     va_list again;
     va_copy(again, args);
     int length = std::vsnprintf(text, sizeof text, format, args);
-    if (length >= 0 && static_cast<size_t>(length) < sizeof text) {
-        written = write_all(text, static_cast<size_t>(length));
+    bool named = origins_in_messages.hex_name || origins_in_messages.merged_records;
+    if (length >= 0 && static_cast<size_t>(length) < sizeof text && !named) {
+        written = write_all(text, static_cast<size_t>(length));  // no allocation: out of memory is said too
     } else if (length >= 0) {
-        // a file name longer than any path: format it again at full size
+        // a file name longer than any path, or a name to put in: at full size
         std::string long_text(static_cast<size_t>(length) + 1, '\0');
         std::vsnprintf(long_text.data(), long_text.size(), format, again);
-        written = write_all(long_text.data(), static_cast<size_t>(length));
+        long_text.resize(static_cast<size_t>(length));
+        long_text = with_origin(std::move(long_text));
+        written = write_all(long_text.data(), long_text.size());
     }
     va_end(again);
     return written;

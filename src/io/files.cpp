@@ -132,20 +132,20 @@ bool unique_fd::close_now()
 
 bool open_program_input(program_files& files, const char* name, const char* role)
 {
-    size_t slot = files.input_count++;
-    struct stat& status = files.statuses[slot];
+    struct stat& status = files.statuses.emplace_back();
+    unique_fd& input = files.inputs.emplace_back();
     bool guarded = true;
     if (name) {
         int fd = open_for_reading(name, status);
         if (fd < 0)
             return false;
-        files.inputs[slot].reset(fd);
+        input.reset(fd);
     } else {
-        files.inputs[slot].reset(STDIN_FILENO);
+        input.reset(STDIN_FILENO);
         guarded = fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode);
     }
     if (guarded)
-        files.guarded[files.guarded_count++] = {&status, role};
+        files.guarded.push_back({&status, role});
     return true;
 }
 
@@ -154,12 +154,12 @@ static bool open_output_directly(program_files& files, const char* name)
 {
     files.output_name = name;
     if (!name) {
-        if (!standard_output_allowed(files.guarded, files.guarded_count))
+        if (!standard_output_allowed(files.guarded.data(), files.guarded.size()))
             return false;
         files.output.reset(STDOUT_FILENO);
         return true;
     }
-    int fd = open_output_file(name, files.guarded, files.guarded_count);
+    int fd = open_output_file(name, files.guarded.data(), files.guarded.size());
     files.output.reset(fd);
     struct stat status;
     files.output_is_standard = fd >= 0 && output_held && fstat(fd, &status) == 0 &&
@@ -203,7 +203,7 @@ bool open_program_output(program_files& files, const char* name)
         struct stat standard;
         if (!S_ISREG(status.st_mode) || (fstat(STDOUT_FILENO, &standard) == 0 && same_file(status, standard)))
             return open_output_directly(files, name);
-        if (const char* role = clashing_role(status, files.guarded, files.guarded_count)) {
+        if (const char* role = clashing_role(status, files.guarded.data(), files.guarded.size())) {
             write_message("%s: output file is the same as the %s file\n", name, role);
             return false;
         }
@@ -250,9 +250,8 @@ program_files::~program_files()
 program_streams::program_streams(program_files& files, const char* first_read_error, const char* second_read_error)
     : sink(files.output.get())
 {
-    const char* errors[2] = {first_read_error, second_read_error};
-    for (size_t i = 0; i < files.input_count; ++i) {
-        attach_input(inputs[i], files.inputs[i].get(), errors[i]);
+    for (size_t i = 0; i < files.inputs.size(); ++i) {
+        attach_input(inputs.emplace_back(), files.inputs[i].get(), i == 0 ? first_read_error : second_read_error);
         grow_pipe(files.inputs[i].get());
     }
     attach_output(output, sink);

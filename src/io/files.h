@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <initializer_list>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "io/exit_status.h"
@@ -68,11 +70,9 @@ private:
 // The files of one run of a program: its inputs, opened in order, and
 // the output, which must not be one of them.
 struct program_files {
-    unique_fd inputs[2];
-    struct stat statuses[2] {};
-    guarded_file guarded[2] {};
-    size_t input_count = 0;
-    size_t guarded_count = 0;
+    std::deque<unique_fd> inputs;  // a deque: the guarded entries point into statuses
+    std::deque<struct stat> statuses;
+    std::vector<guarded_file> guarded;
     unique_fd output;
     const char* output_name = nullptr;  // none: standard output
     bool output_is_standard = false;    // a name for a closed standard output: fails as it does
@@ -110,11 +110,11 @@ bool open_program_files(program_files& files, const char* first, const char* fir
                         const char* second_role, const char* output);
 
 // The streams over a program's files once they are open: each input
-// read with its own message for a failed read, the output buffered, and
-// pipes grown.
+// read with its own message for a failed read (those after the second
+// with the second's), the output buffered, and pipes grown.
 struct program_streams {
     program_streams(program_files& files, const char* first_read_error, const char* second_read_error);
-    input_stream inputs[2];
+    std::deque<input_stream> inputs;
     fd_sink sink;
     output_stream output;
 };

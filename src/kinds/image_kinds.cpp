@@ -42,6 +42,13 @@ image_settings settings_for_row(const image_settings& settings, const image_kind
     return taken;
 }
 
+merge_rules merge_rules_for(const image_settings& settings)
+{
+    const image_kind_row& row = row_for(settings);
+    bool placed = row.places_records || settings_for_row(settings, row).find_code_block;
+    return {row.takes_bank_space, !placed};
+}
+
 bool kind_supported(image_kind kind)
 {
     if (!kind_row(kind).needs_zlib || zlib_available())

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "compare/image_compare.h"
+#include "hex/merged_patch.h"
 #include "hex/record_reader.h"
 #include "image/byte_listing.h"
 #include "image/image_writer.h"
@@ -44,6 +45,8 @@ struct image_kind_row {
     const char* option = nullptr;  // the word that chooses it
     const char* help = nullptr;    // its line in the usage texts; "\n" starts another
     word_role role = word_role::none;
+    bool takes_bank_space = false;  // type 4 records: the banks of a 128K snapshot
+    bool places_records = false;    // each record goes to the file that loads its address (a disk)
     uint16_t base_address = 0;     // plain_base: where the word puts the first byte
     bool takes_find = false;       // -find: the blocks a patch lands in chosen by address
     bool takes_file = false;       // -file:NAME: the block or file a patch lands in chosen by name
@@ -81,6 +84,11 @@ const image_kind_row& kind_row(image_kind kind);
 // The row that runs the image: the kind's, or for a plain image the one
 // its base words chose (a .SNA file, a command file).
 const image_kind_row& row_for(const image_settings& settings);
+
+// What each of several hex files must be on its own to be merged for
+// the row: whether it may reach the bank space, whether its records must
+// ascend (not where each goes to the block or file that loads it).
+merge_rules merge_rules_for(const image_settings& settings);
 
 // The settings as the row takes them: -find and -file: only where they
 // apply.

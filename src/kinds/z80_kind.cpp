@@ -25,6 +25,7 @@ const image_kind_row z80_kind_row = {.kind = image_kind::z80,
                                      .help = "File being patched is a Spectrum .Z80 snapshot, patched\n"
                                              "at the addresses of its RAM (from 4000h)",
                                      .role = word_role::image_kind,
+                                     .takes_bank_space = true,
                                      .patch = patch_read_whole<z80_largest_file, patch_snapshot_file<z80_format>>,
                                      .diff = diff_read_whole<z80_largest_file, diff_snapshot_files<z80_format>>,
                                      .shown = ".Z80",

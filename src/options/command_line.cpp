@@ -60,22 +60,23 @@ bool read_command_line(int argc, const char* const* argv, run_settings& settings
             }
             if (same_option("-check", argument))
                 settings.check = true;
+            if (same_option("-list", argument))
+                settings.list = true;
         } else if (!settings.input_name) {
             settings.input_name = argv[i];
-        } else if (!settings.output_name) {
+        } else if (!settings.output_name && !settings.check) {
             settings.output_name = argv[i];
-        } else if (!settings.hex_name) {
-            settings.hex_name = argv[i];
         } else {
-            return false;
+            settings.hex_names.push_back(argv[i]);
         }
     }
-    if (settings.check) {
-        if (settings.hex_name)
-            return false;
-        settings.hex_name = settings.output_name;
+    // -check's second name is a hex file, wherever -check stands
+    if (settings.check && settings.output_name) {
+        settings.hex_names.insert(settings.hex_names.begin(), settings.output_name);
         settings.output_name = nullptr;
     }
+    if (settings.list && (settings.check || settings.output_name || !settings.hex_names.empty()))
+        return false;
     return settings.input_name != nullptr;
 }
 

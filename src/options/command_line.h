@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "kinds/image_kinds.h"
 #include "text/option_text.h"
@@ -11,9 +12,10 @@ namespace mendle {
 
 struct run_settings : image_settings {
     bool check = false;  // -check: list what the patch would change, write no image
+    bool list = false;   // -list: say what the image holds; no output, no patch
     const char* input_name = nullptr;
-    const char* output_name = nullptr;  // none: standard output
-    const char* hex_name = nullptr;     // none: standard input
+    const char* output_name = nullptr;     // none: standard output
+    std::vector<const char*> hex_names;    // none: standard input; two or more are merged
 };
 
 // Whether the argument is one of the words read_option takes: a kind's,
@@ -29,9 +31,10 @@ bool is_base_option(std::string_view argument);
 // -file:NAME ("-file", "-file=GAME"). The argument must end where argv's does.
 bool read_option(std::string_view argument, image_settings& settings);
 
-// False when the usage text is due: a fourth file name (a third with
-// -check, whose second name is the hex file), no input name, or a word
-// read_option cannot take ("Bad option %s" first).
+// False when the usage text is due: no input name, a second name with
+// -list (or -list with -check), or a word read_option cannot take ("Bad
+// option %s" first). Any names after the output name (after the input
+// name with -check) are hex files.
 bool read_command_line(int argc, const char* const* argv, run_settings& settings);
 
 // mendle's: any word with one dash (the unknown ones have always been

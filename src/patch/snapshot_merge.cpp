@@ -33,6 +33,10 @@ struct merge_state {
     bool in_bank_space = false;
     uint32_t linear_position = bank_space_start;
     std::vector<named_run> named;
+    // A merged patch: for each bank byte given, the record (its number
+    // less one) that gave it last, for bytes two hex files reach through
+    // different addresses.
+    std::array<std::vector<int32_t>, bank_count> giver;
 };
 
 [[noreturn]] void stop_on_missing_bank(const merge_state& state, size_t bank)
@@ -52,8 +56,35 @@ void read_extended_address(merge_state& state)
     state.upper = value;
 }
 
+// Two hex files that reach one byte of a bank, one through a window and
+// the other through the bank space (or through two windows showing the
+// bank), must agree on its value, as where their addresses are the same.
+void judge_given_byte(merge_state& state, size_t bank, size_t offset, unsigned char value)
+{
+    const std::vector<record_origin>& origins = *state.reader.origins;
+    std::vector<int32_t>& givers = state.giver[bank];
+    if (givers.empty())
+        givers.assign(bank_size, -1);
+    int32_t now = static_cast<int32_t>(state.reader.record_number - 1);
+    int32_t before = givers[offset];
+    givers[offset] = now;
+    if (before < 0)
+        return;
+    const record_origin& a = origins[static_cast<size_t>(before)];
+    const record_origin& b = origins[static_cast<size_t>(now)];
+    auto held = static_cast<unsigned char>(state.ram.banks[bank][offset]);
+    if (a.file == b.file || held == value)
+        return;
+    bool in_order = a.file < b.file;
+    stop_run(exit_status::refused, "Patches %s and %s both write %x, with %02x and %02x\n",
+             (in_order ? a : b).hex_name, (in_order ? b : a).hex_name,
+             bank_address(bank, static_cast<uint32_t>(offset)), in_order ? held : value, in_order ? value : held);
+}
+
 void give_bank_byte(merge_state& state, size_t bank, size_t offset, unsigned char value)
 {
+    if (state.reader.origins)
+        judge_given_byte(state, bank, offset, value);
     auto& runs = state.given[bank];
     if (runs.empty())
         state.before[bank] = state.ram.banks[bank];
@@ -178,7 +209,7 @@ void patch_snapshot_ram(hex_reader& reader, snapshot_ram& ram, byte_listing* lis
 {
     reader.extended_addresses = true;
     merge_state state{reader, ram, ram.visible.substr(0, ram.prefix_size), {}, {}, ram.visible_base, 0, 0, false,
-                       bank_space_start, {}};
+                       bank_space_start, {}, {}};
     state.room = ram.visible.size();
     for (;;) {
         record_header record = read_record_header(reader);

@@ -52,13 +52,15 @@ static void patch_by_kind(const run_settings& settings, hex_reader& reader, imag
 
 // The run itself, with the output image or (-check) a listing instead.
 static exit_status run_to(const run_settings& settings, input_stream& input, input_stream& hex,
-                          output_stream& output, byte_listing* listing)
+                          output_stream& output, byte_listing* listing, const std::vector<record_origin>* origins)
 {
     image_writer writer;
     writer.out = &output;
     writer.input = &input;
     hex_reader reader;
     attach_hex_reader(reader, hex);
+    reader.origins = origins;
+    origins_in_scope named({nullptr, origins});
     start_in_place(writer);
     try {
         patch_by_kind(settings, reader, writer, listing);
@@ -76,20 +78,59 @@ static exit_status run_to(const run_settings& settings, input_stream& input, inp
     return listing && listing->any ? exit_status::differs : exit_status::success;
 }
 
-exit_status run_patch(const run_settings& settings, input_stream& input, input_stream& hex, output_stream& output)
+exit_status run_patch(const run_settings& settings, input_stream& input, input_stream& hex, output_stream& output,
+                      const std::vector<record_origin>* origins)
 {
-    return run_to(settings, input, hex, output, nullptr);
+    return run_to(settings, input, hex, output, nullptr, origins);
 }
 
 exit_status run_check(const run_settings& settings, input_stream& input, input_stream& hex,
-                      output_stream& listing_output)
+                      output_stream& listing_output, const std::vector<record_origin>* origins)
 {
     null_sink nowhere;
     output_stream image;
     attach_output(image, nowhere, false);
     byte_listing listing;
     listing.out = &listing_output;
-    return run_to(settings, input, hex, image, &listing);
+    return run_to(settings, input, hex, image, &listing, origins);
+}
+
+exit_status run_list(const image_settings&, input_stream&, output_stream&)
+{
+    return exit_status::success;
+}
+
+// The image, then each hex file (standard input for none), then the
+// output; each only when the one before it opened.
+static bool open_mendle_files(program_files& files, const run_settings& settings)
+{
+    if (!open_program_input(files, settings.input_name, "input"))
+        return false;
+    if (settings.hex_names.empty() && !settings.list && !open_program_input(files, nullptr, "hex"))
+        return false;
+    for (const char* name : settings.hex_names)
+        if (!open_program_input(files, name, "hex"))
+            return false;
+    return open_program_output(files, settings.output_name);
+}
+
+// Several hex files: each read whole and checked, then merged into one
+// patch; success, or the status of the stop once its message is out.
+static exit_status merge_hex_inputs(const run_settings& settings, program_streams& streams, merged_patch& merged)
+{
+    try {
+        std::vector<hex_file> files;
+        for (size_t i = 0; i < settings.hex_names.size(); ++i) {
+            origins_in_scope named({settings.hex_names[i], nullptr});
+            files.push_back({settings.hex_names[i], read_hex_file(streams.inputs[i + 1])});
+        }
+        merged = merge_hex_files(files, merge_rules_for(settings));
+        return exit_status::success;
+    } catch (const fatal_stop& stop) {
+        return stop.status;
+    } catch (const std::bad_alloc&) {
+        return stop_out_of_memory();
+    }
 }
 
 exit_status run_mendle(int argc, const char* const* argv)
@@ -103,23 +144,35 @@ exit_status run_mendle(int argc, const char* const* argv)
     if (!kind_supported(settings.kind))
         return exit_status::refused;
     program_files files;
-    if (!open_program_files(files, settings.input_name, "input", settings.hex_name, "hex", settings.output_name))
+    if (!open_mendle_files(files, settings))
         return exit_status::refused;
     program_streams streams(files, "Error reading input file.\n", "Error reading hex file.\n");
     if (!settle_image_kind(settings, settings.input_name, streams.inputs[0]))
         return finish_program_output(files, streams.output, exit_status::refused, messages::write_failed);
     input_stream& input = streams.inputs[0];
-    input_stream& hex = streams.inputs[1];
     output_stream& output = streams.output;
+    if (settings.list)
+        return finish_program_output(files, output, run_list(settings, input, output), messages::write_failed);
+    merged_patch merged;
+    const std::vector<record_origin>* origins = nullptr;
+    input_stream merged_text;
+    if (settings.hex_names.size() > 1) {
+        if (exit_status status = merge_hex_inputs(settings, streams, merged); status != exit_status::success)
+            return finish_program_output(files, output, status, messages::write_failed);
+        attach_input_bytes(merged_text, merged.text.data(), merged.text.size());
+        origins = &merged.origins;
+    }
+    input_stream& hex = origins ? merged_text : streams.inputs[1];
     if (settings.check) {
         // the listing must reach standard output, whatever it says
-        exit_status status = run_check(settings, input, hex, output);
+        exit_status status = run_check(settings, input, hex, output, origins);
         bool listed = status == exit_status::success || status == exit_status::differs;
         exit_status finished = finish_program_output(files, output, listed ? exit_status::success : status,
                                                      messages::write_failed);
         return finished == exit_status::success ? status : finished;
     }
-    return finish_program_output(files, output, run_patch(settings, input, hex, output), messages::write_failed);
+    return finish_program_output(files, output, run_patch(settings, input, hex, output, origins),
+                                 messages::write_failed);
 }
 
 }  // namespace mendle

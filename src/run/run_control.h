@@ -13,13 +13,19 @@ exit_status run_mendle(int argc, const char* const* argv);
 
 // The tape walk (in tape mode) and the merge over streams already open;
 // success, or the status of the fatal stop, whose message is out. The
-// output is not flushed.
-exit_status run_patch(const run_settings& settings, input_stream& input, input_stream& hex, output_stream& output);
+// output is not flushed. With origins, hex is the text of a merged patch.
+exit_status run_patch(const run_settings& settings, input_stream& input, input_stream& hex, output_stream& output,
+                      const std::vector<record_origin>* origins = nullptr);
 
 // -check over streams already open: the listing goes to listing_output,
 // which is not flushed; success when no byte differs, differs when some
 // does, or the status of the fatal stop.
 exit_status run_check(const run_settings& settings, input_stream& input, input_stream& hex,
-                      output_stream& listing_output);
+                      output_stream& listing_output, const std::vector<record_origin>* origins = nullptr);
+
+// -list over the image already open: what it holds, one line a part,
+// on output (not flushed); success, or the status of the fatal stop once
+// what came before the fault is listed.
+exit_status run_list(const image_settings& settings, input_stream& input, output_stream& output);
 
 }  // namespace mendle
