@@ -21,6 +21,26 @@ uint16_t word_of(const unsigned char* first, size_t at)
     return static_cast<uint16_t>(first[at] | first[at + 1] << 8);
 }
 
+const char* plus3dos_kind(unsigned type)
+{
+    switch (type) {
+    case 0: return "+3DOS program";
+    case 1: return "+3DOS number array";
+    case 2: return "+3DOS character array";
+    case 3: return "+3DOS code";
+    default: return "+3DOS";
+    }
+}
+
+const char* amsdos_kind(unsigned type)
+{
+    switch (type) {
+    case 0: return "AMSDOS BASIC";
+    case 2: return "AMSDOS binary";
+    default: return "AMSDOS";
+    }
+}
+
 }  // namespace
 
 file_header read_file_header(const unsigned char (&first)[file_header_size])
@@ -31,7 +51,7 @@ file_header read_file_header(const unsigned char (&first)[file_header_size])
     if (std::equal(first, first + sizeof plus3dos_signature - 1, plus3dos_signature) &&
         (sum & 0xFF) == first[plus3dos_sum])
         return {true, first[plus3dos_type] == plus3dos_code, word_of(first, plus3dos_start),
-                word_of(first, plus3dos_length)};
+                word_of(first, plus3dos_length), plus3dos_kind(first[plus3dos_type])};
     unsigned amsdos_sum = 0;
     bool all_zero = true;
     for (size_t i = 0; i < amsdos_summed; ++i) {
@@ -39,7 +59,8 @@ file_header read_file_header(const unsigned char (&first)[file_header_size])
         all_zero = all_zero && first[i] == 0;
     }
     if (!all_zero && (amsdos_sum & 0xFFFF) == word_of(first, amsdos_summed))
-        return {true, first[amsdos_type] == amsdos_binary, word_of(first, amsdos_start), word_of(first, amsdos_length)};
+        return {true, first[amsdos_type] == amsdos_binary, word_of(first, amsdos_start), word_of(first, amsdos_length),
+                amsdos_kind(first[amsdos_type])};
     return {};
 }
 

@@ -14,6 +14,7 @@ struct file_header {
     bool loads = false;  // a +3DOS CODE file or an AMSDOS binary
     uint16_t start = 0;  // where it loads
     uint16_t length = 0;
+    const char* kind = "none";  // as a listing names it: "+3DOS code", "AMSDOS binary", ...
 };
 
 // The header of the file whose first bytes these are, if it has one.

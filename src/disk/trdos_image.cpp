@@ -49,13 +49,14 @@ trdos_disk read_trd(const std::string& image)
         size_t at = entry * entry_size;
         if (image[at] == catalogue_end)
             break;
-        if (image[at] == deleted_mark)
-            continue;
         trdos_file file = read_entry(image, at);
-        file.data_at = (size_t{byte_at(image, at + entry_first_track)} * sectors_a_track +
-                        byte_at(image, at + entry_first_sector)) *
-                       trdos_sector_size;
-        disk.files.push_back(file);
+        file.first_track = byte_at(image, at + entry_first_track);
+        file.first_sector = byte_at(image, at + entry_first_sector);
+        file.data_at = (size_t(file.first_track) * sectors_a_track + size_t(file.first_sector)) * trdos_sector_size;
+        file.deleted = image[at] == deleted_mark;
+        disk.catalogue.push_back(file);
+        if (!file.deleted)
+            disk.files.push_back(file);
     }
     return disk;
 }
@@ -85,7 +86,9 @@ trdos_disk read_scl(const std::string& image)
         trdos_file file = read_entry(image, at);
         file.data_at = data;
         data += file.sectors * trdos_sector_size;
-        if (image[at] != deleted_mark)  // deleted, as it is once written to a disk
+        file.deleted = image[at] == deleted_mark;  // deleted, as it is once written to a disk
+        disk.catalogue.push_back(file);
+        if (!file.deleted)
             disk.files.push_back(file);
     }
     if (image.size() < data + scl_sum_size)

@@ -33,11 +33,14 @@ struct trdos_file {
     uint16_t length;   // parameter 2: a 'C' file's length
     unsigned sectors;
     size_t data_at;    // where its data starts in the image
+    int first_track = -1, first_sector = -1;  // a .TRD entry's; an .SCL entry has none
+    bool deleted = false;
 };
 
 struct trdos_disk {
     const trdos_format* format = nullptr;
-    std::vector<trdos_file> files;  // the live entries, in catalogue order
+    std::vector<trdos_file> files;      // the live entries, in catalogue order
+    std::vector<trdos_file> catalogue;  // every entry, the deleted ones too
     size_t sum_at = 0;              // .SCL: where the 4-byte sum lies
 };
 

@@ -12,6 +12,7 @@
 #include "image/load_range.h"
 #include "io/fatal_stop.h"
 #include "compare/file_compare.h"
+#include "image/part_listing.h"
 #include "kinds/read_whole.h"
 #include "patch/file_placement.h"
 #include "text/option_text.h"
@@ -205,6 +206,57 @@ void diff_read_dsk(const image_settings& settings, image_pair& pair, image_write
     diff_dsk(settings, original, modified, pair);
 }
 
+// The sectors of a file that cannot be read, counted once each.
+unsigned unreadable_sectors(const dsk_disk& disk, const cpm_file& file)
+{
+    unsigned count = 0;
+    for (uint32_t offset = 0; offset < file.length; offset += disk.cpm.format.sector_size) {
+        size_t at = 0;
+        if (cpm_find_byte(disk.cpm, file, offset, at) != sector_state::usable)
+            ++count;
+    }
+    return count;
+}
+
+const char* format_name(const cpm_format& format)
+{
+    switch (format.first_id) {
+    case 0x41: return "CPC system";
+    case 0xC1: return "CPC data";
+    default: return "+3/PCW";
+    }
+}
+
+// The container and format, then every file in directory order: its
+// header, where it loads, whether a patch by address may go to it.
+void list_dsk(const image_settings&, input_stream& in, output_stream& out)
+{
+    std::string image = read_whole_image(in, dsk_largest_file, dsk_name);
+    dsk_disk disk = read_disk(image);
+    const dsk_image& container = disk.cpm.container;
+    put_listing_line(out, "%s .DSK: %u tracks, %u side%s, %s format\n", container.extended ? "Extended" : "Standard",
+                     container.tracks, container.sides, container.sides == 1 ? "" : "s", format_name(disk.cpm.format));
+    put_listing_line(out, "%4s %-14s %7s %-22s %6s %6s %-4s %s\n", "User", "Name", "Size", "Header", "Start",
+                     "Length", "Find", "Unreadable");
+    for (const cpm_file& file : disk.files) {
+        target aim;
+        bool loads = loadable(disk, image, file, aim);
+        file_header header;
+        if (file.length >= file_header_size && cpm_bytes_readable(disk.cpm, file, file_header_size)) {
+            unsigned char first[file_header_size];
+            for (uint32_t i = 0; i < file_header_size; ++i)
+                first[i] = static_cast<unsigned char>(image[cpm_byte_at(disk.cpm, file, i)]);
+            header = read_file_header(first);
+        }
+        const char* kind = header.found ? header.kind : loads ? "none, a command file" : "none";
+        put_listing_line(out, "%4u %-14s %7u %-22s %6s %6s %-4s %u\n", file.user,
+                         quoted_name(cpm_shown_name(file)).c_str(), file.length, kind,
+                         number_or_dash(aim.loads, aim.range.start).c_str(),
+                         number_or_dash(aim.loads, aim.length).c_str(), loads ? "yes" : "no",
+                         unreadable_sectors(disk, file));
+    }
+}
+
 }  // namespace
 
 const image_kind_row dsk_kind_row = {.kind = image_kind::dsk,
@@ -215,6 +267,7 @@ const image_kind_row dsk_kind_row = {.kind = image_kind::dsk,
                                      .takes_file = true,
                                      .patch = patch_read_dsk,
                                      .diff = diff_read_dsk,
+                                     .list = list_dsk,
                                      .shown = dsk_name,
                                      .extension = ".dsk",
                                      .signatures = {"MV - CPC", "EXTENDED"}};

@@ -62,6 +62,8 @@ struct image_kind_row {
     // Walks the original into the writer, whose output is compared with
     // the modified image, and feeds what a patch reaches to the cutter.
     void (*diff)(const image_settings& settings, image_pair& pair, image_writer& writer) = nullptr;
+    // -list: what the image holds, one line a part, on out.
+    void (*list)(const image_settings& settings, input_stream& in, output_stream& out) = nullptr;
 
     // How a file of the kind shows itself: its name in messages (".Z80"),
     // its extension, and the bytes it starts with (none, or up to two).
@@ -96,6 +98,10 @@ image_settings settings_for_row(const image_settings& settings, const image_kind
 
 // The row whose option the argument is (whole word, either case), or none.
 const image_kind_row* kind_for_option(std::string_view argument);
+
+// -list of an image read as a plain one: the addresses it covers from
+// the base address.
+void list_plain_image(const image_settings& settings, input_stream& in, output_stream& out);
 
 // The words about the image besides the kinds'.
 inline constexpr char find_option[] = "-find";

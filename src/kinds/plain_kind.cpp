@@ -1,9 +1,24 @@
 // A raw image at its load address, a CP/M command file among them: every
 // byte reachable, and a record past the end extends it.
+#include "image/part_listing.h"
 #include "kinds/image_kinds.h"
 #include "patch/patch_merge.h"
 
 namespace mendle {
+
+void list_plain_image(const image_settings& settings, input_stream& in, output_stream& out)
+{
+    uint64_t size = skip_input(in, UINT64_MAX);
+    const image_kind_row& row = row_for(settings);
+    const char* shown = row.kind == image_kind::plain ? "Raw image" : row.shown;
+    if (size == 0) {
+        put_listing_line(out, "%s: 0 bytes, no addresses\n", shown);
+        return;
+    }
+    // past FFFF the addresses go on as records reach them, from 0 again
+    put_listing_line(out, "%s: %llu bytes at %04X-%04llX\n", shown, static_cast<unsigned long long>(size),
+                     settings.base_address, static_cast<unsigned long long>(settings.base_address + size - 1));
+}
 
 static void patch_plain(const image_settings& settings, hex_reader& reader, image_writer& writer,
                         byte_listing* listing)
@@ -20,6 +35,7 @@ const image_kind_row plain_kind_row = {.kind = image_kind::plain,
                                        .base_address = 0x8000,
                                        .patch = patch_plain,
                                        .diff = diff_plain,
+                                       .list = list_plain_image,
                                        .shown = "plain"};
 const image_kind_row com_kind_row = {.kind = image_kind::com,
                                      .option = "-com",
@@ -29,6 +45,7 @@ const image_kind_row com_kind_row = {.kind = image_kind::com,
                                      .in_first_usage = true,
                                      .patch = patch_plain,
                                      .diff = diff_plain,
+                                     .list = list_plain_image,
                                      .shown = ".COM",
                                      .extension = ".com"};
 

@@ -3,6 +3,7 @@
 #include "kinds/read_whole.h"
 #include "kinds/snapshot_kinds.h"
 #include "patch/patch_merge.h"
+#include "snapshot/ram_listing.h"
 #include "snapshot/sna_snapshot.h"
 
 namespace mendle {
@@ -67,6 +68,16 @@ static void patch_sna(const image_settings& settings, hex_reader& reader, image_
     put_whole_file(writer, patch_snapshot_file<sna_format>(settings, file, reader, listing));
 }
 
+static void list_sna(const image_settings& settings, input_stream& in, output_stream& out)
+{
+    std::string file;
+    if (!read_128k_sna(in, file)) {
+        list_plain_image(settings, in, out);
+        return;
+    }
+    list_snapshot_ram(sna_ram(file), "128K", out);
+}
+
 static void diff_sna(const image_settings& settings, image_pair& pair, image_writer&)
 {
     std::string original;
@@ -88,6 +99,7 @@ const image_kind_row sna_kind_row = {.kind = image_kind::sna,
                                      .in_first_usage = true,
                                      .patch = patch_sna,
                                      .diff = diff_sna,
+                                     .list = list_sna,
                                      .shown = ".SNA",
                                      .extension = ".sna"};
 

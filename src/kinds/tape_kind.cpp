@@ -10,6 +10,7 @@
 #include "patch/file_placement.h"
 #include "patch/patch_merge.h"
 #include "patch/tape_placement.h"
+#include "tape/tape_listing.h"
 #include "tape/tape_walk.h"
 
 namespace mendle {
@@ -90,6 +91,19 @@ static void patch_tzx(const image_settings& settings, hex_reader& reader, image_
     patch_tape(settings, reader, writer, listing, tzx_format);
 }
 
+static void list_tap_kind(const image_settings&, input_stream& in, output_stream& out)
+{
+    if (starts_as_tzx(in))
+        list_tzx(in, out);  // as -tap reads it
+    else
+        list_tap(in, out);
+}
+
+static void list_tzx_kind(const image_settings&, input_stream& in, output_stream& out)
+{
+    list_tzx(in, out);
+}
+
 // The data bytes from here, the checksum, and what follows: for a plain
 // .TAP patch the rest is reachable, otherwise it must be equal.
 static void diff_rest_of_block(image_pair& pair, const code_block& block, uint64_t reach, const tape_format& format,
@@ -164,6 +178,7 @@ const image_kind_row tap_kind_row = {.kind = image_kind::tap,
                                      .also_reads = image_kind::tzx,
                                      .patch = patch_tap,
                                      .diff = diff_tap,
+                                     .list = list_tap_kind,
                                      .shown = ".TAP",
                                      .extension = ".tap"};
 const image_kind_row tzx_kind_row = {.kind = image_kind::tzx,
@@ -174,6 +189,7 @@ const image_kind_row tzx_kind_row = {.kind = image_kind::tzx,
                                      .takes_file = true,
                                      .patch = patch_tzx,
                                      .diff = diff_tzx,
+                                     .list = list_tzx_kind,
                                      .shown = ".TZX",
                                      .extension = ".tzx",
                                      .signatures = {"ZXTape!\x1A"}};

@@ -10,6 +10,7 @@
 #include "image/load_range.h"
 #include "io/fatal_stop.h"
 #include "compare/file_compare.h"
+#include "image/part_listing.h"
 #include "kinds/read_whole.h"
 #include "patch/file_placement.h"
 #include "text/printable_name.h"
@@ -171,6 +172,27 @@ void diff_read_disk(const image_settings& settings, image_pair& pair, image_writ
     diff(settings, original, modified, pair);
 }
 
+// Every catalogue entry: its name as -file: takes it, its parameters and
+// sectors, and whether a patch by address may go to it.
+template <const trdos_format& format>
+void list_disk(const image_settings&, input_stream& in, output_stream& out)
+{
+    std::string image = read_whole_image(in, trdos_largest_file, format.name);
+    trdos_disk disk = read_trdos(format, image);
+    put_listing_line(out, "%s: %zu files, %zu deleted\n", format.name, disk.files.size(),
+                     disk.catalogue.size() - disk.files.size());
+    put_listing_line(out, "%4s %-14s %6s %6s %7s %5s %6s %s\n", "File", "Name", "Start", "Length", "Sectors", "Track",
+                     "Sector", "Find");
+    unsigned number = 0;
+    for (const trdos_file& file : disk.catalogue) {
+        const char* find = file.deleted ? "deleted" : file.type == 'C' ? "yes" : "no";
+        put_listing_line(out, "%4u %-14s %6u %6u %7u %5s %6s %s\n", ++number, quoted_name(trdos_shown_name(file)).c_str(),
+                         file.start, file.length, file.sectors,
+                         number_or_dash(file.first_track >= 0, static_cast<unsigned>(file.first_track)).c_str(),
+                         number_or_dash(file.first_sector >= 0, static_cast<unsigned>(file.first_sector)).c_str(), find);
+    }
+}
+
 }  // namespace
 
 const image_kind_row trd_kind_row = {.kind = image_kind::trd,
@@ -181,6 +203,7 @@ const image_kind_row trd_kind_row = {.kind = image_kind::trd,
                                      .takes_file = true,
                                      .patch = patch_read_disk<trd_format>,
                                      .diff = diff_read_disk<trd_format, diff_trd>,
+                                     .list = list_disk<trd_format>,
                                      .shown = ".TRD",
                                      .extension = ".trd"};
 const image_kind_row scl_kind_row = {.kind = image_kind::scl,
@@ -191,6 +214,7 @@ const image_kind_row scl_kind_row = {.kind = image_kind::scl,
                                      .takes_file = true,
                                      .patch = patch_read_disk<scl_format>,
                                      .diff = diff_read_disk<scl_format, diff_scl>,
+                                     .list = list_disk<scl_format>,
                                      .shown = ".SCL",
                                      .extension = ".scl",
                                      .signatures = {"SINCLAIR"}};

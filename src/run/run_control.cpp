@@ -95,8 +95,16 @@ exit_status run_check(const run_settings& settings, input_stream& input, input_s
     return run_to(settings, input, hex, image, &listing, origins);
 }
 
-exit_status run_list(const image_settings&, input_stream&, output_stream&)
+exit_status run_list(const image_settings& settings, input_stream& input, output_stream& output)
 {
+    const image_kind_row& row = row_for(settings);
+    try {
+        row.list(settings_for_row(settings, row), input, output);
+    } catch (const fatal_stop& stop) {
+        return stop.status;  // what came before the fault is listed
+    } catch (const std::bad_alloc&) {
+        return stop_out_of_memory();
+    }
     return exit_status::success;
 }
 
