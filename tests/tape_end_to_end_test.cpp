@@ -13,27 +13,6 @@ using namespace test;
 
 namespace {
 
-std::string command_output(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        size_t got;
-        while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-            text.append(chunk, got);
-        pclose(pipe);
-    }
-    return text;
-}
-
-size_t count_of(const std::string& text, const std::string& word)
-{
-    size_t count = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
-        ++count;
-    return count;
-}
-
 // Sets the border colour from 0x8001, then eight bytes of data.
 const std::string border_program =
     "\torg 0x8000\n"

@@ -5,6 +5,7 @@
 #include "hex/bank_space.h"
 #include "hex/hex_writer.h"
 #include "hex/record_reader.h"
+#include "text/record_size.h"
 
 namespace mendle {
 
@@ -19,9 +20,11 @@ struct file_record {
     std::string data;
 };
 
-// Who writes each byte: an index into the records, or -1.
+// Who writes each byte: an index into the records, or -1. A window
+// record may run past FFFF, as it may in a single file, for the run to
+// judge: those bytes are not the ones at 0 and on.
 struct byte_owners {
-    std::vector<int32_t> window = std::vector<int32_t>(0x10000, -1);
+    std::vector<int32_t> window = std::vector<int32_t>(0x10000 + most_record_bytes, -1);
     std::vector<int32_t> banks = std::vector<int32_t>(bank_count * bank_size, -1);
 };
 
@@ -100,19 +103,14 @@ int32_t& owner_of(byte_owners& owners, const file_record& record, size_t i)
 {
     if (record.linear)
         return owners.banks[record.address - bank_space_start + i];
-    return owners.window[(record.address + i) & 0xFFFF];
+    return owners.window[record.address + i];
 }
 
-uint32_t address_of(const file_record& record, size_t i)
-{
-    return record.linear ? record.address + static_cast<uint32_t>(i) : (record.address + i) & 0xFFFF;
-}
 
 // The byte of a record at an address it writes.
 unsigned char byte_at(const file_record& record, uint32_t address)
 {
-    uint32_t offset = record.linear ? address - record.address : (address - record.address) & 0xFFFF;
-    return static_cast<unsigned char>(record.data[offset]);
+    return static_cast<unsigned char>(record.data[address - record.address]);
 }
 
 // The records of files[file] take their bytes. A byte one of them wrote
@@ -132,7 +130,7 @@ void take_bytes(byte_owners& owners, const std::vector<file_record>& records, si
             if (before.file == record.file)
                 stop_run(exit_status::refused, "Line %ld: Records out of sequence at %x > %x\n", record.line,
                          record.address, static_cast<unsigned>(before.address + before.data.size()));
-            uint32_t address = address_of(record, i);
+            uint32_t address = record.address + static_cast<uint32_t>(i);
             bool lower = !first.found || record.linear < first.linear ||
                          (record.linear == first.linear && address < first.address);
             if (byte_at(before, address) != static_cast<unsigned char>(record.data[i]) && lower)
@@ -158,7 +156,7 @@ void write_space(merged_patch& merged, const std::vector<file_record>& records, 
             ++end;
         const file_record& record = records[static_cast<size_t>(owner)];
         uint32_t address = first_address + static_cast<uint32_t>(at);
-        if (address >> 16 != upper) {
+        if (first_address != 0 && address >> 16 != upper) {
             upper = static_cast<uint16_t>(address >> 16);
             append_upper_word(merged.text, upper);
             merged.origins.push_back({record.file, files[record.file].name, record.upper_line});

@@ -122,17 +122,33 @@ static bool open_mendle_files(program_files& files, const run_settings& settings
     return open_program_output(files, settings.output_name);
 }
 
-// Several hex files: each read whole and checked, then merged into one
-// patch; success, or the status of the stop once its message is out.
-static exit_status merge_hex_inputs(const run_settings& settings, program_streams& streams, merged_patch& merged)
+exit_status run_merged_patch(const run_settings& settings, input_stream& input, const std::vector<hex_file>& files,
+                             output_stream& output)
+{
+    merged_patch merged;
+    try {
+        merged = merge_hex_files(files, merge_rules_for(settings));
+    } catch (const fatal_stop& stop) {
+        return stop.status;
+    } catch (const std::bad_alloc&) {
+        return stop_out_of_memory();
+    }
+    input_stream text;
+    attach_input_bytes(text, merged.text.data(), merged.text.size());
+    if (settings.check)
+        return run_check(settings, input, text, output, &merged.origins);
+    return run_patch(settings, input, text, output, &merged.origins);
+}
+
+// Each hex file read whole, every message then about it; success, or
+// the status of the stop once its message is out.
+static exit_status read_hex_files(const run_settings& settings, program_streams& streams, std::vector<hex_file>& files)
 {
     try {
-        std::vector<hex_file> files;
         for (size_t i = 0; i < settings.hex_names.size(); ++i) {
             origins_in_scope named({settings.hex_names[i], nullptr});
             files.push_back({settings.hex_names[i], read_hex_file(streams.inputs[i + 1])});
         }
-        merged = merge_hex_files(files, merge_rules_for(settings));
         return exit_status::success;
     } catch (const fatal_stop& stop) {
         return stop.status;
@@ -161,26 +177,24 @@ exit_status run_mendle(int argc, const char* const* argv)
     output_stream& output = streams.output;
     if (settings.list)
         return finish_program_output(files, output, run_list(settings, input, output), messages::write_failed);
-    merged_patch merged;
-    const std::vector<record_origin>* origins = nullptr;
-    input_stream merged_text;
+    exit_status status;
     if (settings.hex_names.size() > 1) {
-        if (exit_status status = merge_hex_inputs(settings, streams, merged); status != exit_status::success)
-            return finish_program_output(files, output, status, messages::write_failed);
-        attach_input_bytes(merged_text, merged.text.data(), merged.text.size());
-        origins = &merged.origins;
+        std::vector<hex_file> texts;
+        status = read_hex_files(settings, streams, texts);
+        if (status == exit_status::success)
+            status = run_merged_patch(settings, input, texts, output);
+    } else if (settings.check) {
+        status = run_check(settings, input, streams.inputs[1], output);
+    } else {
+        status = run_patch(settings, input, streams.inputs[1], output);
     }
-    input_stream& hex = origins ? merged_text : streams.inputs[1];
-    if (settings.check) {
-        // the listing must reach standard output, whatever it says
-        exit_status status = run_check(settings, input, hex, output, origins);
-        bool listed = status == exit_status::success || status == exit_status::differs;
-        exit_status finished = finish_program_output(files, output, listed ? exit_status::success : status,
-                                                     messages::write_failed);
-        return finished == exit_status::success ? status : finished;
-    }
-    return finish_program_output(files, output, run_patch(settings, input, hex, output, origins),
-                                 messages::write_failed);
+    if (!settings.check)
+        return finish_program_output(files, output, status, messages::write_failed);
+    // the listing must reach standard output, whatever it says
+    bool listed = status == exit_status::success || status == exit_status::differs;
+    exit_status finished =
+        finish_program_output(files, output, listed ? exit_status::success : status, messages::write_failed);
+    return finished == exit_status::success ? status : finished;
 }
 
 }  // namespace mendle

@@ -23,6 +23,12 @@ exit_status run_patch(const run_settings& settings, input_stream& input, input_s
 exit_status run_check(const run_settings& settings, input_stream& input, input_stream& hex,
                       output_stream& listing_output, const std::vector<record_origin>* origins = nullptr);
 
+// Several hex files already read: merged into one patch, then run as
+// run_patch does (as run_check does with -check), each message about a
+// record naming its file.
+exit_status run_merged_patch(const run_settings& settings, input_stream& input, const std::vector<hex_file>& files,
+                             output_stream& output);
+
 // -list over the image already open: what it holds, one line a part,
 // on output (not flushed); success, or the status of the fatal stop once
 // what came before the fault is listed.

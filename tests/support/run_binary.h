@@ -202,4 +202,27 @@ inline run_result run_mendle_binary(const scratch_dir& dir, const std::vector<st
     return result;
 }
 
+// What a shell command prints on standard output.
+inline std::string command_output(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        size_t got;
+        while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+            text.append(chunk, got);
+        pclose(pipe);
+    }
+    return text;
+}
+
+// How many times word is in text.
+inline size_t count_of(const std::string& text, const std::string& word)
+{
+    size_t count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++count;
+    return count;
+}
+
 }  // namespace test
