@@ -2,7 +2,7 @@
 // patch.hex, expected.bin (the output mendle must give, computed here
 // independently) and args (mendle's options). Deterministic.
 //
-//   make_workloads NAME FOLDER [SIZE]   NAME: w1 w2 w2-255 w2-crlf w3 w4 w5 w6 w7 w8 w9 w15-trd w15-scl w16
+//   make_workloads NAME FOLDER [SIZE]   NAME: w1 w2 w2-255 w2-crlf w3 w4 w5 w6 w7 w8 w9 w15-trd w15-scl w16 w17
 //   (w8 and w9 are pairs for mendle-diff: in.bin the original, expected.bin
 //   the modified image)
 #include <cstdint>
@@ -349,6 +349,16 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < code.size(); ++i)
             expected[byte_at(blocks[(128 + i) / 1024], (128 + i) % 1024)] = patched[i];
         args = "-dsk";
+    } else if (name == "w17") {
+        // a .TZX tape of 1000 blocks, about 2 MiB: 500 headers, each with
+        // 4 KiB of data; no patch (-list reads no hex text)
+        image = "ZXTape!\x1A\x01\x14";
+        for (unsigned i = 0; i < 500; ++i)
+            image += tzx_standard(tape_header(3, "part" + std::to_string(i), 4096, 0x8000)) +
+                     tzx_standard(tape_block(0xFF, random_bytes(4096)));
+        expected = image;
+        hex = ":00000001FF\n";
+        args = "-tzx";
     } else if (name == "w5") {
         // a tiny image and one record at the top: 65 KB of zero fill
         image = random_bytes(100);

@@ -156,6 +156,23 @@ run_workload w15-trd "" 0
 run_workload w15-scl "" 0
 # W16: a +3 disk with a scattered 40 KiB code file and 4 KiB of patch
 run_workload w16 "" 0
+# W17: -list of a .TZX tape of 1000 blocks (about 2 MiB), beside reading it
+"$generate" w17 "$work/w17"
+cd "$work/w17"
+floor_time=""
+row w17 "cat (floor)" "cat in.bin" -N no
+row w17 "mendle -list" "$mendle -list -tzx in.bin" -N no
+cd "$root"
+# W18: W2's dense patch split in two hex files of 32 KiB each, their
+# records interleaved by address, beside the one file
+"$generate" w2 "$work/w18"
+cd "$work/w18"
+grep -v '^:00000001FF' patch.hex | awk 'NR % 2 == 1' > a.hex && echo ':00000001FF' >> a.hex
+grep -v '^:00000001FF' patch.hex | awk 'NR % 2 == 0' > b.hex && echo ':00000001FF' >> b.hex
+floor_time=""
+row w18 "mendle, one hex file" "$mendle -b0 in.bin out.bin patch.hex" -N yes
+row w18 "mendle, two hex files" "$mendle -b0 in.bin out.bin a.hex b.hex" -N yes
+cd "$root"
 if command -v snapconv >/dev/null; then
     # W7: the .Z80 file and the patch; its output is checked through
     # snapconv, and set beside the route through .SNA

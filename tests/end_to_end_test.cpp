@@ -50,8 +50,13 @@ const std::string newer_options =
     "            or the disk file NAME, at the addresses it loads at\n"
     " -check:    List the bytes the patch would change (address, image,\n"
     "            patch); write no image. Status 0: none, 4: some\n"
+    " -list:     Show what the image holds, one line a part (tape blocks,\n"
+    "            snapshot banks, disk files); no outputfile, no hexfile\n"
     " --help:    Show this text\n"
-    " --version: Show the version\n";
+    " --version: Show the version\n"
+    "\nMore hexfiles may follow the first (with -check, the inputfile):\n"
+    "all are applied as one patch, and two that write one byte with\n"
+    "different values stop the run before anything is written.\n";
 
 using file_map = std::map<std::string, std::string>;  // a name ending in / is a folder; "-> x" a link to x
 using expected_files = std::map<std::string, std::optional<std::string>>;  // nullopt: absent

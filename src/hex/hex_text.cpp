@@ -1,6 +1,8 @@
 #include "hex/hex_text.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "io/fatal_stop.h"
 
@@ -48,6 +50,11 @@ static unsigned read_hex_digit(hex_text& text)
 bool skip_past_record_mark(hex_text& text)
 {
     input_stream& in = *text.source;
+    if (text.decoded) {  // the mark stands right after the record before
+        int c = text.ended ? end_of_text : read_input_byte(in);
+        text.ended = c != ':';
+        return c == ':';
+    }
     while (!text.ended) {
         // Only ':' and 0x1A mean anything here; carriage returns and the
         // rest are passed over alike.
@@ -68,12 +75,27 @@ bool skip_past_record_mark(hex_text& text)
     return false;
 }
 
+// The bytes as they stand, each added to the sum.
+static size_t read_decoded_run(hex_text& text, unsigned char* bytes, size_t count)
+{
+    const unsigned char* next = buffered_input(*text.source).data();
+    std::memcpy(bytes, next, count);
+    unsigned sum = text.record_sum;
+    for (size_t i = 0; i < count; ++i)
+        sum += next[i];
+    text.record_sum = static_cast<uint8_t>(sum);
+    consume_input(*text.source, count);
+    return count;
+}
+
 size_t read_hex_run(hex_text& text, unsigned char* bytes, size_t count)
 {
     if (text.ended)
         return 0;
     input_stream& in = *text.source;
     byte_span buffered = buffered_input(in);
+    if (text.decoded)
+        return read_decoded_run(text, bytes, std::min(count, buffered.size()));
     const unsigned char* next = buffered.data();
     size_t pairs = buffered.size() / 2;
     if (count > pairs)
@@ -98,6 +120,13 @@ uint8_t read_hex_byte(hex_text& text)
     unsigned char value;
     if (read_hex_run(text, &value, 1) == 1)
         return value;
+    if (text.decoded) {
+        int c = text.ended ? end_of_text : read_input_byte(*text.source);
+        if (c == end_of_text)
+            stop_run(exit_status::bad_hex, "Funny hex letter %c\n", 0xFF);
+        text.record_sum = static_cast<uint8_t>(text.record_sum + c);
+        return static_cast<uint8_t>(c);
+    }
     // through the text rules, one character at a time
     unsigned high = read_hex_digit(text);
     value = static_cast<unsigned char>(high * 16 + read_hex_digit(text));

@@ -13,6 +13,10 @@ struct hex_text {
     input_stream* source = nullptr;
     bool ended = false;  // a 0x1A byte or the real end; nothing is read after
     uint8_t record_sum = 0;
+    // The source holds each record's bytes themselves after its ':', not
+    // as hex digits: a merged patch, whose files were read and checked
+    // already, is read so without a second decoding.
+    bool decoded = false;
 };
 
 // Reads up to and including the next ':'; false when the text ends first.

@@ -1,7 +1,8 @@
 // Several hex files as one patch: each read whole and checked on its own
 // (its own line numbers and order), then the bytes they all write put in
 // address order, the window addresses before the bank space, and written
-// out as one hex text that the run reads as it reads a single file.
+// out as one patch that the run reads as it reads a single file (its
+// records as bytes rather than digits, decoded once already).
 #pragma once
 
 #include <cstddef>
@@ -25,7 +26,7 @@ struct merge_rules {
 };
 
 struct merged_patch {
-    std::string text;                    // Intel HEX
+    std::string text;                    // its records as bytes: a hex_text read decoded
     std::vector<record_origin> origins;  // of each record of text, by its number less one
 };
 

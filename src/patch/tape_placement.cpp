@@ -17,6 +17,7 @@ std::vector<held_record> read_every_record(hex_reader& reader)
     attach_input_bytes(held_text, text.data(), text.size());
     hex_reader held;
     attach_hex_reader(held, held_text);
+    held.text.decoded = reader.text.decoded;
     std::vector<held_record> records;
     record_header header;
     std::string data;

@@ -35,7 +35,14 @@ static const char* mendle_newer_options()
                    "List the bytes the patch would change (address, image,\n"
                    "patch); write no image. Status 0: none, 4: some",
                    12) +
-        usage_line("--help", "Show this text", 12) + usage_line("--version", "Show the version", 12);
+        usage_line("-list",
+                   "Show what the image holds, one line a part (tape blocks,\n"
+                   "snapshot banks, disk files); no outputfile, no hexfile",
+                   12) +
+        usage_line("--help", "Show this text", 12) + usage_line("--version", "Show the version", 12) +
+        "\nMore hexfiles may follow the first (with -check, the inputfile):\n"
+        "all are applied as one patch, and two that write one byte with\n"
+        "different values stop the run before anything is written.\n";
     return newer_options_text.c_str();
 }
 
@@ -60,6 +67,7 @@ static exit_status run_to(const run_settings& settings, input_stream& input, inp
     hex_reader reader;
     attach_hex_reader(reader, hex);
     reader.origins = origins;
+    reader.text.decoded = origins != nullptr;  // a merged patch holds its records as bytes
     origins_in_scope named({nullptr, origins});
     start_in_place(writer);
     try {

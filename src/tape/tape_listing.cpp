@@ -23,6 +23,23 @@ struct block_content {
     uint8_t sum = 0;
 };
 
+// The exclusive or of count bytes, eight at a time.
+uint8_t exclusive_or(const unsigned char* bytes, size_t count)
+{
+    uint64_t wide = 0;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        wide ^= word;
+    }
+    for (; i < count; ++i)
+        wide ^= bytes[i];
+    for (int shift = 32; shift >= 8; shift /= 2)
+        wide ^= wide >> shift;
+    return static_cast<uint8_t>(wide);
+}
+
 // False when the input ends first.
 bool scan_content(input_stream& in, block_content& content)
 {
@@ -34,11 +51,9 @@ bool scan_content(input_stream& in, block_content& content)
             continue;
         }
         size_t count = static_cast<size_t>(std::min<uint64_t>(held.size(), content.length - done));
-        for (size_t i = 0; i < count; ++i) {
-            if (done + i < tape_header_size)
-                content.first[done + i] = held[i];
-            content.sum ^= held[i];
-        }
+        if (done < tape_header_size)
+            std::memcpy(content.first + done, held.data(), std::min<size_t>(count, tape_header_size - done));
+        content.sum ^= exclusive_or(held.data(), count);
         consume_input(in, count);
         done += count;
     }
