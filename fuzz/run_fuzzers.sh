@@ -14,9 +14,11 @@ cmake --build "$build" -j "$(nproc)"
 "$build/fuzz/make_seed_corpus" "$build/corpus/hex_text_fuzz" "$build/corpus/tape_fuzz" "$build/corpus/tzx_fuzz" "$build/corpus/z80_fuzz" \
     "$build/corpus/szx_fuzz" "$build/corpus/disk_fuzz"
 mkdir -p "$build/corpus/diff_fuzz" "$build/corpus/pok_fuzz"
+# two hex files: the hex target's seeds, cut after their first end record
+rm -rf "$build/corpus/several_fuzz" && cp -r "$build/corpus/hex_text_fuzz" "$build/corpus/several_fuzz"
 mkdir -p "$build/artifacts"
 pids=()
-targets=(hex_text_fuzz tape_fuzz tzx_fuzz z80_fuzz diff_fuzz pok_fuzz szx_fuzz disk_fuzz)
+targets=(hex_text_fuzz tape_fuzz tzx_fuzz z80_fuzz diff_fuzz pok_fuzz szx_fuzz disk_fuzz several_fuzz)
 for target in "${targets[@]}"; do
     "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$build/artifacts/$target-" "$build/corpus/$target" \
