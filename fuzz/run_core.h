@@ -50,9 +50,10 @@ inline void attach(mendle::input_stream& in, const std::string& bytes, size_t ch
         mendle::attach_input_chunks(in, bytes.data(), bytes.size(), chunk);
 }
 
-// One run, its inputs handed out chunk bytes a read (0: all at once).
-inline oracle::outcome run_core_once(const mendle::run_settings& settings, const std::string& image,
-                                     const std::string& hex, size_t chunk)
+// One run of a core, given the output to write: its status, output and
+// messages.
+template <typename run_into>
+oracle::outcome captured_run(run_into run)
 {
     static int messages = memfd_create("messages", 0);
     ftruncate(messages, 0);
@@ -60,13 +61,10 @@ inline oracle::outcome run_core_once(const mendle::run_settings& settings, const
     mendle::message_fd = messages;
 
     oracle::outcome result;
-    mendle::input_stream input, hex_source;
     mendle::string_sink sink;
     mendle::output_stream output;
-    attach(input, image, chunk);
-    attach(hex_source, hex, chunk);
     mendle::attach_output(output, sink);
-    result.status = mendle::status_code(mendle::run_patch(settings, input, hex_source, output));
+    result.status = mendle::status_code(run(output));
     mendle::flush_output(output);
     result.output = std::move(sink.bytes);
 
@@ -75,6 +73,18 @@ inline oracle::outcome run_core_once(const mendle::run_settings& settings, const
     if (pread(messages, result.messages.data(), result.messages.size(), 0) != size)
         std::abort();
     return result;
+}
+
+// One run, its inputs handed out chunk bytes a read (0: all at once).
+inline oracle::outcome run_core_once(const mendle::run_settings& settings, const std::string& image,
+                                     const std::string& hex, size_t chunk)
+{
+    return captured_run([&](mendle::output_stream& output) {
+        mendle::input_stream input, hex_source;
+        attach(input, image, chunk);
+        attach(hex_source, hex, chunk);
+        return mendle::run_patch(settings, input, hex_source, output);
+    });
 }
 
 // A read size the fuzz input chooses, from 1 to 64.

@@ -5,8 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <vector>
 
 #include "hex/merged_patch.h"
 #include "run_core.h"
@@ -14,24 +13,11 @@
 static oracle::outcome run_merged(const mendle::run_settings& settings, const std::string& image,
                                   const std::vector<mendle::hex_file>& files, size_t chunk)
 {
-    static int messages = memfd_create("messages", 0);
-    ftruncate(messages, 0);
-    lseek(messages, 0, SEEK_SET);
-    mendle::message_fd = messages;
-    oracle::outcome result;
-    mendle::input_stream input;
-    mendle::string_sink sink;
-    mendle::output_stream output;
-    fuzz::attach(input, image, chunk);
-    mendle::attach_output(output, sink);
-    result.status = mendle::status_code(mendle::run_merged_patch(settings, input, files, output));
-    mendle::flush_output(output);
-    result.output = std::move(sink.bytes);
-    off_t size = lseek(messages, 0, SEEK_END);
-    result.messages.resize(static_cast<size_t>(size));
-    if (pread(messages, result.messages.data(), result.messages.size(), 0) != size)
-        std::abort();
-    return result;
+    return fuzz::captured_run([&](mendle::output_stream& output) {
+        mendle::input_stream input;
+        fuzz::attach(input, image, chunk);
+        return mendle::run_merged_patch(settings, input, files, output);
+    });
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
