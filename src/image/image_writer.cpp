@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#ifndef __EMSCRIPTEN__
 #include <sys/sendfile.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,6 +199,12 @@ static kernel_move kernel_move_between(int in_fd, int out_fd)
 // again and report it as always.
 static void move_in_kernel(int in_fd, int out_fd)
 {
+#ifdef __EMSCRIPTEN__
+    // a page's in-memory files: no kernel to move them, the reads and writes serve
+    (void)in_fd;
+    (void)out_fd;
+    (void)kernel_move_between;
+#else
     kernel_move how = kernel_move_between(in_fd, out_fd);
     if (how == kernel_move::none)
         return;
@@ -214,6 +222,7 @@ static void move_in_kernel(int in_fd, int out_fd)
         if (moved == 0 || errno != EINTR)
             return;
     }
+#endif
 }
 
 bool finish_tracked_block(image_writer& writer)

@@ -39,6 +39,9 @@ static bool output_held = false;
 
 static bool hold_standard_output()
 {
+#ifdef __EMSCRIPTEN__
+    return false;  // no sealed files in a page: /dev/null takes its place
+#else
     int fd = memfd_create("closed standard output", MFD_ALLOW_SEALING);  // the lowest free: 1 itself
     if (fd < 0)
         return false;
@@ -48,6 +51,7 @@ static bool hold_standard_output()
         close(fd);  // not held: the caller puts /dev/null in its place
     output_held = held && fstat(STDOUT_FILENO, &held_output_status) == 0;
     return held;
+#endif
 }
 
 void hold_closed_standard_streams()

@@ -24,7 +24,11 @@ void run_side_by_side(size_t count, run_job job)
         for (size_t i = next++; i < count; i = next++)
             job(i);
     };
+#ifdef __EMSCRIPTEN__
+    size_t cores = 1;  // a page's module has no threads: they need a cross-origin isolated page
+#else
     size_t cores = std::max(1u, std::thread::hardware_concurrency());
+#endif
     size_t helpers = count == 0 ? 0 : std::min(count, cores) - 1;
     std::vector<std::thread> threads;
     for (size_t i = 0; i < helpers; ++i) {
