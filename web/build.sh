@@ -34,7 +34,7 @@ flags=(-O2 -fwasm-exceptions)
 
 # zlib: the library's own files, nothing of its tools or tests
 zlib_objects=()
-for name in adler32 crc32 deflate inflate inffast inftrees trees zutil; do
+for name in adler32 compress crc32 deflate inflate inffast inftrees trees uncompr zutil; do
     emcc "${flags[@]}" -I"$zlib" -c "$zlib/$name.c" -o "$objects/zlib-$name.o"
     zlib_objects+=("$objects/zlib-$name.o")
 done
