@@ -257,6 +257,19 @@ diff_rows() {  # workload size cmp?
 diff_rows w8 "$size" cmp
 diff_rows w9 "" ""
 diff_rows w14 "" cmp
+# W19: W13's kind of patch on a 16 MiB raw image in the page (web/build.sh),
+# in headless Chromium: the module's run beside the native one, and the
+# time from the click to the download
+if command -v node >/dev/null && command -v chromium >/dev/null && [ -f "$root/web/dist/mendle.html" ] &&
+    [ -d "$root/web/node_modules/playwright-core" ]; then
+    "$generate" w13 "$work/w19" 16777216
+    (cd "$work/w19" && "$mendle_diff" -b0 in.bin expected.bin patch.hex)
+    if page_rows=$(node "$root/web/tests/page_bench.mjs" "$work/w19" "$mendle" "$runs"); then :; else failures=$((failures + 1)); fi
+    while IFS= read -r line; do rows+=("$line"); echo "$line" >&2; done <<< "$page_rows"
+    rm -rf "$work/w19"
+else
+    echo "W19 left out: it needs node, chromium, web/dist/mendle.html (web/build.sh) and playwright-core (npm ci --prefix web)" >&2
+fi
 # W13: a patch of 10^4 records spread over the image, made by mendle-diff
 "$generate" w13 "$work/w13" "$size"
 cd "$work/w13"
