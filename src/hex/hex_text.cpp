@@ -50,6 +50,10 @@ static unsigned read_hex_digit(hex_text& text)
 bool skip_past_record_mark(hex_text& text)
 {
     input_stream& in = *text.source;
+    if (text.mark_taken) {
+        text.mark_taken = false;
+        return true;
+    }
     if (text.decoded) {  // the mark stands right after the record before
         int c = text.ended ? end_of_text : read_input_byte(in);
         text.ended = c != ':';

@@ -17,6 +17,9 @@ struct hex_text {
     // as hex digits: a merged patch, whose files were read and checked
     // already, is read so without a second decoding.
     bool decoded = false;
+    // The next record's ':' is taken already, read with the text before
+    // the first record.
+    bool mark_taken = false;
 };
 
 // Reads up to and including the next ':'; false when the text ends first.

@@ -57,12 +57,18 @@ uint16_t read_upper_word(hex_reader& reader)
 // order (window records, then the bank space, each at or past the end
 // of the one before).
 void read_file_records(const hex_file& file, size_t index, const merge_rules& rules, std::vector<file_record>& records,
-                       byte_pool& pool)
+                       byte_pool& pool, std::vector<made_for_line>& made_for)
 {
     input_stream in;
     attach_input_bytes(in, file.text.data(), file.text.size());
     hex_reader reader;
     attach_hex_reader(reader, in);
+    for (const made_for_line& line : made_for_lines(read_text_before_first_record(reader)))
+        if (std::find_if(made_for.begin(), made_for.end(), [&](const made_for_line& other) {
+                return other.part == line.part && other.original_crc == line.original_crc &&
+                       other.patched_crc == line.patched_crc;
+            }) == made_for.end())
+            made_for.push_back(line);
     reader.extended_addresses = rules.bank_space;
     uint16_t upper = 0;
     long upper_line = 0;
@@ -226,10 +232,11 @@ merged_patch merge_hex_files(const std::vector<hex_file>& files, const merge_rul
     pool.reserve(text_size / 2);
     byte_owners owners;
     conflict first;
+    std::vector<made_for_line> made_for;
     for (size_t file = 0; file < files.size(); ++file) {
         origins_in_scope named({files[file].name, nullptr});
         size_t from = records.size();
-        read_file_records(files[file], file, rules, records, pool);
+        read_file_records(files[file], file, rules, records, pool, made_for);
         take_bytes(owners, records, pool, from, first);
     }
     if (first.found) {
@@ -239,6 +246,7 @@ merged_patch merge_hex_files(const std::vector<hex_file>& files, const merge_rul
                  files[b.file].name, first.address, byte_at(pool, a, first.address), byte_at(pool, b, first.address));
     }
     merged_patch merged;
+    merged.made_for = std::move(made_for);
     merged.text.reserve(pool.size() + records.size() * 8 + 16);
     write_space(merged, records, pool, owners.window, 0, files);
     write_space(merged, records, pool, owners.banks, bank_space_start, files);

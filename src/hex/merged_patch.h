@@ -11,6 +11,7 @@
 
 #include "io/fatal_stop.h"
 #include "io/streams.h"
+#include "text/made_for.h"
 
 namespace mendle {
 
@@ -28,6 +29,7 @@ struct merge_rules {
 struct merged_patch {
     std::string text;                    // its records as bytes: a hex_text read decoded
     std::vector<record_origin> origins;  // of each record of text, by its number less one
+    std::vector<made_for_line> made_for; // every file's "Made for" lines, each once
 };
 
 constexpr size_t largest_merged_hex = size_t{16} << 20;

@@ -28,9 +28,18 @@ struct hex_reader {
     // A merged patch of several hex files: which one each record comes
     // from, by record_number less one. None for a single file.
     const std::vector<record_origin>* origins = nullptr;
+    // The parts of the image the patch's "Made for" lines name, when they
+    // are to be checked (not with -nocrc).
+    struct release_check* release = nullptr;
+    uint64_t text_before_records = 0;  // the bytes read_text_before_first_record took
 };
 
 void attach_hex_reader(hex_reader& reader, input_stream& source);
+
+// The text before the first record, up to its ':' (of which the first
+// MiB is kept), for the "Made for" lines; the ':' is taken, and the first
+// record is read on from it. Nothing for a merged patch.
+std::string read_text_before_first_record(hex_reader& reader);
 
 // Skips to the next ':' and counts the record. No further ':' before the
 // text ends is a fatal stop.

@@ -261,7 +261,8 @@ void copy_rest_of_image(image_writer& writer)
         return;
     if (!flush_output(*writer.out))
         stop_on_write_error();
-    move_in_kernel(input_descriptor(in), output_descriptor(*writer.out));
+    if (!input_crc_running(in))  // bytes counted for a patch's "Made for" line pass through here
+        move_in_kernel(input_descriptor(in), output_descriptor(*writer.out));
     while (put_buffered(input_bytes(in))) {
     }
 }

@@ -15,6 +15,7 @@ struct image_writer {
     output_stream* out = nullptr;
     input_stream* input = nullptr;  // the tracker drops the old checksum from it
     bool tracks_checksum = false;   // a tape: image bytes pass the tracker
+    unsigned tape_blocks = 0;       // a tape's blocks begun so far, as -list numbers them
     checksum_tracker tracker;
     // Set for images that must not end early: the input ending where an
     // image byte is needed stops the run with this, status 3. Otherwise

@@ -20,21 +20,6 @@ void put_listing_line(output_stream& out, const char* format, ...)
         stop_run(exit_status::broken_io, "%s", messages::write_failed);
 }
 
-std::string quoted_name(std::string_view stored)
-{
-    std::string shown = "\"";
-    for (unsigned char c : stored) {
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-            shown += static_cast<char>(c);
-        } else {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            shown += escaped;
-        }
-    }
-    return shown + '"';
-}
-
 std::string number_or_dash(bool has, unsigned long long value)
 {
     return has ? std::to_string(value) : "-";

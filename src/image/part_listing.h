@@ -7,17 +7,13 @@
 #include <string_view>
 
 #include "io/streams.h"
+#include "text/printable_name.h"
 
 namespace mendle {
 
 // printf-style, one line; an output that fails is "Error writing output
 // file.", status 3.
 void put_listing_line(output_stream& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-// A name as the image holds it, in double quotes: a byte that is not
-// printable, a double quote and a backslash as \xNN, so that the name is
-// one word of the line whatever it holds.
-std::string quoted_name(std::string_view stored);
 
 // A number for a column, or "-" where the part has none.
 std::string number_or_dash(bool has, unsigned long long value);

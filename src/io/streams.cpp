@@ -1,5 +1,7 @@
 #include "io/streams.h"
 
+#include "io/crc32.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -142,7 +144,7 @@ uint64_t skip_input(input_stream& in, uint64_t count)
     while (skipped < count) {
         byte_span bytes = buffered_input(in);
         if (bytes.empty()) {
-            long long left = file_input_left(in);
+            long long left = input_crc_running(in) ? -1 : file_input_left(in);  // counted bytes are read
             if (left >= 0) {
                 uint64_t jump = std::min<uint64_t>(static_cast<uint64_t>(left), count - skipped);
                 if (jump > 0 && lseek(in.fd, static_cast<off_t>(jump), SEEK_CUR) >= 0) {
@@ -159,6 +161,19 @@ uint64_t skip_input(input_stream& in, uint64_t count)
         skipped += span;
     }
     return skipped;
+}
+
+void start_input_crc(input_stream& in, uint64_t count)
+{
+    in.crc = 0;
+    in.crc_left = count;
+}
+
+void add_to_input_crc(input_stream& in, const unsigned char* bytes, size_t count)
+{
+    size_t counted = static_cast<size_t>(std::min<uint64_t>(count, in.crc_left));
+    in.crc = crc32_update(in.crc, bytes, counted);
+    in.crc_left -= counted;
 }
 
 void read_rest_of_input(input_stream& in, std::string& bytes, size_t limit)

@@ -45,6 +45,9 @@ private:
     // called before the buffered bytes are overwritten or moved
     void (*before_refill)(void* context) = nullptr;
     void* refill_context = nullptr;
+    // the CRC-32 of the bytes taken since start_input_crc, for crc_left more
+    uint32_t crc = 0;
+    uint64_t crc_left = 0;
 
     friend void attach_input(input_stream&, int, const char*);
     friend void attach_input_bytes(input_stream&, const void*, size_t);
@@ -62,6 +65,10 @@ private:
     friend void put_back_input(input_stream&, std::string);
     friend unsigned char* writable_input(input_stream&);
     friend void call_before_refill(input_stream&, void (*)(void*), void*);
+    friend void start_input_crc(input_stream&, uint64_t);
+    friend void add_to_input_crc(input_stream&, const unsigned char*, size_t);
+    friend uint32_t input_crc(const input_stream&);
+    friend bool input_crc_running(const input_stream&);
 };
 
 void attach_input(input_stream& in, int fd, const char* read_error_message);
@@ -93,9 +100,31 @@ inline byte_span input_bytes(input_stream& in)
     return buffered_input(in);
 }
 
+// From here, the CRC-32 of the next count bytes taken, however they are
+// taken (consume_input, read_input_byte, skip_input, which then reads):
+// a part of the image a patch names, as the image held it.
+void start_input_crc(input_stream& in, uint64_t count);
+
+// The CRC of the bytes taken since start_input_crc.
+inline uint32_t input_crc(const input_stream& in)
+{
+    return in.crc;
+}
+
+// Whether bytes taken are still counted: a copy must then not pass
+// around the stream.
+inline bool input_crc_running(const input_stream& in)
+{
+    return in.crc_left > 0;
+}
+
+void add_to_input_crc(input_stream& in, const unsigned char* bytes, size_t count);
+
 // Takes count bytes of those buffered.
 inline void consume_input(input_stream& in, size_t count)
 {
+    if (in.crc_left > 0)
+        add_to_input_crc(in, in.next, count);
     in.next += count;
 }
 
@@ -104,6 +133,8 @@ inline int read_input_byte(input_stream& in)
 {
     if (in.next == in.end && !refill_input(in))
         return -1;
+    if (in.crc_left > 0)
+        add_to_input_crc(in, in.next, 1);
     return *in.next++;
 }
 

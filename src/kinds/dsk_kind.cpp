@@ -12,7 +12,9 @@
 #include "image/load_range.h"
 #include "io/fatal_stop.h"
 #include "compare/file_compare.h"
+#include "hex/release_check.h"
 #include "image/part_listing.h"
+#include "io/crc32.h"
 #include "kinds/read_whole.h"
 #include "patch/file_placement.h"
 #include "text/option_text.h"
@@ -122,9 +124,41 @@ size_t data_byte_at(const dsk_disk& disk, const target& aim, uint32_t offset)
     return cpm_byte_at(disk.cpm, *aim.file, aim.data_from + offset);
 }
 
+// A target's CRC-32 over the bytes a patch reaches, the image's or
+// another of the same layout; false when a sector of them cannot be read.
+bool target_crc(const dsk_disk& disk, const std::string& image, const target& aim, uint32_t& crc)
+{
+    crc = 0;
+    for (uint32_t offset = 0; offset < aim.length; ++offset) {
+        size_t at = 0;
+        if (cpm_find_byte(disk.cpm, *aim.file, aim.data_from + offset, at) != sector_state::usable || at >= image.size())
+            return false;
+        auto byte = static_cast<unsigned char>(image[at]);
+        crc = crc32_update(crc, &byte, 1);
+    }
+    return true;
+}
+
+// Each file a "Made for" line names, as -file: takes it, met with its CRC.
+void note_named_files(release_check* release, const dsk_disk& disk, const image_settings& settings,
+                      const std::string& image)
+{
+    for (const cpm_file& file : disk.files) {
+        std::string name = cpm_shown_name(file);
+        if (!names_part(release, file_part(name)))
+            continue;
+        image_settings named = settings;
+        named.file_name = name.c_str();
+        uint32_t crc;
+        if (target_crc(disk, image, patch_targets(disk, image, named).front(), crc))
+            note_part(release, file_part(name), crc);
+    }
+}
+
 void patch_dsk(const image_settings& settings, std::string& image, hex_reader& reader, byte_listing* listing)
 {
     dsk_disk disk = read_disk(image);
+    note_named_files(reader.release, disk, settings, image);
     std::vector<target> targets = patch_targets(disk, image, settings);
     std::vector<file_target> files = file_targets_of(targets);
     for (size_t t = 0; t < targets.size(); ++t) {  // each listed once a record reaches it

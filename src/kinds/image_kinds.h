@@ -29,6 +29,7 @@ struct image_settings {
     bool find_code_block = false;               // -find: the tape blocks that load the records' addresses
     const char* file_name = nullptr;            // -file:NAME: the block behind the header of that name
     bool base_chosen = false;                   // -b, -com or -sna gave a plain image's base
+    bool no_crc = false;                        // -nocrc: "Made for" lines neither checked nor written
 };
 
 // What a kind's word does.
@@ -107,6 +108,7 @@ void list_plain_image(const image_settings& settings, input_stream& in, output_s
 inline constexpr char find_option[] = "-find";
 inline constexpr char find_help[] = "Patch each tape block that loads a record's address,\nat the addresses its header gives (on a disk, each\nfile always is)";
 inline constexpr char file_option[] = "-file:";
+inline constexpr char no_crc_option[] = "-nocrc";
 inline constexpr char file_help[] = "Patch the tape block behind the header named NAME,\nor the disk file NAME, at the addresses it loads at";
 
 // The lines of the usage text for the rows (those in mendle's first

@@ -1,5 +1,6 @@
 // A raw image at its load address, a CP/M command file among them: every
 // byte reachable, and a record past the end extends it.
+#include "hex/release_check.h"
 #include "image/part_listing.h"
 #include "kinds/image_kinds.h"
 #include "patch/patch_merge.h"
@@ -23,6 +24,7 @@ void list_plain_image(const image_settings& settings, input_stream& in, output_s
 static void patch_plain(const image_settings& settings, hex_reader& reader, image_writer& writer,
                         byte_listing* listing)
 {
+    count_part(reader.release, *writer.input, image_part(), UINT64_MAX);
     run_merge(reader, writer, settings.base_address, listing);
 }
 

@@ -1,5 +1,6 @@
 // .SNA snapshots: a 128K one is read whole and patched through its view
 // and the bank space; any other (a 48K one) is plain bytes from 0x3FE5.
+#include "hex/release_check.h"
 #include "kinds/read_whole.h"
 #include "kinds/snapshot_kinds.h"
 #include "patch/patch_merge.h"
@@ -62,6 +63,7 @@ static void patch_sna(const image_settings& settings, hex_reader& reader, image_
 {
     std::string file;
     if (!read_128k_sna(*writer.input, file)) {
+        count_part(reader.release, *writer.input, image_part(), UINT64_MAX);
         run_merge(reader, writer, settings.base_address, listing);
         return;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "compare/tape_compare.h"
+#include "hex/release_check.h"
 #include "io/fatal_stop.h"
 #include "kinds/image_kinds.h"
 #include "patch/file_placement.h"
@@ -54,7 +55,7 @@ static void patch_tape(const image_settings& settings, hex_reader& reader, image
         writer.early_end_message = format.short_message;  // from the code block's flag on
     start_tape_walk(walk);
     if (found && !records.empty()) {
-        patch_found_blocks(records, walk, listing);
+        patch_found_blocks(records, walk, listing, reader.release);
         return;
     }
     // one code block, chosen by its header, holds the records
@@ -63,6 +64,7 @@ static void patch_tape(const image_settings& settings, hex_reader& reader, image
     walk_to_chosen_header(walk, name, true, header);
     load_range chosen = header_range(header);
     code_block block = enter_code_block(walk, chosen);
+    count_part(reader.release, *writer.input, tape_block_part(block.number, header_name(header)), block.data_bytes);
     if (found) {  // the end record alone: the block's checksum anew, the rest copied
         copy_rest_of_image(writer);
         return;

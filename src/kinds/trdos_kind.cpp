@@ -10,7 +10,9 @@
 #include "image/load_range.h"
 #include "io/fatal_stop.h"
 #include "compare/file_compare.h"
+#include "hex/release_check.h"
 #include "image/part_listing.h"
+#include "io/crc32.h"
 #include "kinds/read_whole.h"
 #include "patch/file_placement.h"
 #include "text/printable_name.h"
@@ -77,11 +79,36 @@ std::vector<file_target> placing_targets(const trdos_disk& disk, const std::vect
     return files;
 }
 
+// A target's CRC-32 over its bytes in the image, as far as they lie in it.
+uint32_t target_crc(const std::string& image, const target& aim)
+{
+    size_t from = std::min(aim.file->data_at, image.size());
+    size_t count = std::min<size_t>(aim.length, image.size() - from);
+    return crc32_update(0, reinterpret_cast<const unsigned char*>(image.data() + from), count);
+}
+
+// Each file a "Made for" line names, as -file: takes it, met with its CRC.
+void note_named_files(release_check* release, const trdos_disk& disk, const image_settings& settings,
+                      const std::string& image)
+{
+    for (const trdos_file& file : disk.files) {
+        std::string name = trdos_shown_name(file);
+        if (!names_part(release, file_part(name)))
+            continue;
+        image_settings named = settings;
+        named.file_name = name.c_str();
+        const target aim = patch_targets(disk, named).front();
+        if (data_fault(disk, aim, image.size()).empty())
+            note_part(release, file_part(name), target_crc(image, aim));
+    }
+}
+
 // Patches image where it lies: only the bytes records give change.
 void patch_trdos(const trdos_format& format, const image_settings& settings, std::string& image, hex_reader& reader,
                  byte_listing* listing)
 {
     trdos_disk disk = read_trdos(format, image);
+    note_named_files(reader.release, disk, settings, image);
     std::vector<target> targets = patch_targets(disk, settings);
     // every record is placed and checked before anything is written
     std::vector<placed_record> placed = place_file_records(reader, placing_targets(disk, targets, image.size()),

@@ -23,7 +23,7 @@ bool is_base_option(std::string_view argument)
 bool is_image_option(std::string_view argument)
 {
     return kind_for_option(argument) || same_option(find_option, argument) || looks_like_file_option(argument) ||
-           is_base_option(argument);
+           is_base_option(argument) || same_option(no_crc_option, argument);
 }
 
 bool read_option(std::string_view argument, image_settings& settings)
@@ -36,6 +36,8 @@ bool read_option(std::string_view argument, image_settings& settings)
         take_kind_word(*row, settings);
     if (same_option(find_option, argument))
         settings.find_code_block = true;
+    if (same_option(no_crc_option, argument))
+        settings.no_crc = true;
     if (is_base_option(argument))
         if (read_base_address(argument.substr(2), settings.base_address)) {
             settings.plain_kind = image_kind::plain;

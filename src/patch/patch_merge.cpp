@@ -12,8 +12,9 @@ namespace mendle {
 // then written before it is whole, nor is the input read in its middle.
 static bool record_fits_in_place(const image_writer& writer, unsigned length)
 {
+    // (not while the input's bytes are counted: they must be taken as the image holds them)
     return writer.in_place && buffered_input(*writer.input).size() >= length &&
-           image_bytes_before_checksum(writer) > length;
+           image_bytes_before_checksum(writer) > length && !input_crc_running(*writer.input);
 }
 
 static void patch_record_in_place(hex_reader& reader, image_writer& writer, unsigned length)

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "hex/release_check.h"
+#include "io/crc32.h"
 #include "io/fatal_stop.h"
 #include "text/record_size.h"
 
@@ -207,6 +209,9 @@ void list_changes(const merge_state& state, byte_listing& listing)
 
 void patch_snapshot_ram(hex_reader& reader, snapshot_ram& ram, byte_listing* listing)
 {
+    for (size_t bank = 0; bank < bank_count; ++bank)  // as the file holds them, for a "Made for" line
+        if (!ram.banks[bank].empty() && names_part(reader.release, ram_bank_part(static_cast<unsigned>(bank))))
+            note_part(reader.release, ram_bank_part(static_cast<unsigned>(bank)), bank_crc(ram, bank));
     reader.extended_addresses = true;
     merge_state state{reader, ram, ram.visible.substr(0, ram.prefix_size), {}, {}, ram.visible_base, 0, 0, false,
                        bank_space_start, {}, {}};

@@ -1,5 +1,6 @@
 #include "patch/tape_placement.h"
 
+#include "hex/release_check.h"
 #include "io/fatal_stop.h"
 #include "patch/file_placement.h"
 #include "patch/patch_merge.h"
@@ -9,9 +10,10 @@ namespace mendle {
 
 std::vector<held_record> read_every_record(hex_reader& reader)
 {
-    std::string text;
+    // the first record's mark is read already, with the text before it
+    std::string text = reader.text.mark_taken ? ":" : "";
     read_rest_of_input(*reader.text.source, text, largest_hex_for_find);
-    if (text.size() > largest_hex_for_find)
+    if (text.size() - (reader.text.mark_taken ? 1 : 0) + reader.text_before_records > largest_hex_for_find)
         stop_run(exit_status::refused, "Hex file too large for -find\n");
     input_stream held_text;
     attach_input_bytes(held_text, text.data(), text.size());
@@ -87,7 +89,8 @@ static size_t meet_bytes_header(placed_blocks& placed, const unsigned char* head
 // placed, then the rest is copied as it is, its headers looked at for
 // the warning. A block no record goes to is walked as any other, as
 // without -find (a header-sized block in it is a header to the walk).
-void patch_found_blocks(const std::vector<held_record>& records, tape_walk& walk, byte_listing* listing)
+void patch_found_blocks(const std::vector<held_record>& records, tape_walk& walk, byte_listing* listing,
+                        release_check* release)
 {
     image_writer& writer = *walk.writer;
     std::vector<const held_record*> unplaced;
@@ -107,6 +110,8 @@ void patch_found_blocks(const std::vector<held_record>& records, tape_walk& walk
             for (const held_record* record : held)
                 placed.records.push_back({record->address, block_number});
             code_block block = enter_code_block(walk, range);
+            count_part(release, *writer.input, tape_block_part(block.number, placed.names[block_number]),
+                       block.data_bytes);
             merge_held_records(writer, held, range, block.data_bytes, listing);
             finish_tracked_block(writer);
             // a code block that is itself a Bytes header is one to the walk

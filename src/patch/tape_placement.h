@@ -32,6 +32,8 @@ std::vector<held_record> read_every_record(hex_reader& reader);
 // The walk from the tape's first header on, the records merged into their
 // blocks, the rest copied; a record no block holds is "No code block loads
 // at %x", status 1, once the tape is written.
-void patch_found_blocks(const std::vector<held_record>& records, tape_walk& walk, byte_listing* listing);
+// With a release check, each block a record goes to is counted for it.
+void patch_found_blocks(const std::vector<held_record>& records, tape_walk& walk, byte_listing* listing,
+                        struct release_check* release = nullptr);
 
 }  // namespace mendle

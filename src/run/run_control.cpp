@@ -5,6 +5,7 @@
 #include "frame/program_frame.h"
 #include "io/fatal_stop.h"
 #include "io/files.h"
+#include "hex/release_check.h"
 #include "io/messages.h"
 
 namespace mendle {
@@ -59,8 +60,9 @@ static void patch_by_kind(const run_settings& settings, hex_reader& reader, imag
 
 // The run itself, with the output image or (-check) a listing instead.
 static exit_status run_to(const run_settings& settings, input_stream& input, input_stream& hex,
-                          output_stream& output, byte_listing* listing, const std::vector<record_origin>* origins)
+                          output_stream& output, byte_listing* listing, const merged_patch* merged)
 {
+    const std::vector<record_origin>* origins = merged ? &merged->origins : nullptr;
     image_writer writer;
     writer.out = &output;
     writer.input = &input;
@@ -69,9 +71,14 @@ static exit_status run_to(const run_settings& settings, input_stream& input, inp
     reader.origins = origins;
     reader.text.decoded = origins != nullptr;  // a merged patch holds its records as bytes
     origins_in_scope named({nullptr, origins});
+    release_check release;
     start_in_place(writer);
     try {
+        release.lines = merged ? merged->made_for : made_for_lines(read_text_before_first_record(reader));
+        if (!settings.no_crc && !release.lines.empty())
+            reader.release = &release;
         patch_by_kind(settings, reader, writer, listing);
+        judge_release(reader.release);
         flush_held(writer);
     } catch (const fatal_stop& stop) {
         write_held(writer);  // what was written stays; a failure now changes nothing
@@ -87,20 +94,20 @@ static exit_status run_to(const run_settings& settings, input_stream& input, inp
 }
 
 exit_status run_patch(const run_settings& settings, input_stream& input, input_stream& hex, output_stream& output,
-                      const std::vector<record_origin>* origins)
+                      const merged_patch* merged)
 {
-    return run_to(settings, input, hex, output, nullptr, origins);
+    return run_to(settings, input, hex, output, nullptr, merged);
 }
 
 exit_status run_check(const run_settings& settings, input_stream& input, input_stream& hex,
-                      output_stream& listing_output, const std::vector<record_origin>* origins)
+                      output_stream& listing_output, const merged_patch* merged)
 {
     null_sink nowhere;
     output_stream image;
     attach_output(image, nowhere, false);
     byte_listing listing;
     listing.out = &listing_output;
-    return run_to(settings, input, hex, image, &listing, origins);
+    return run_to(settings, input, hex, image, &listing, merged);
 }
 
 exit_status run_list(const image_settings& settings, input_stream& input, output_stream& output)
@@ -144,8 +151,8 @@ exit_status run_merged_patch(const run_settings& settings, input_stream& input, 
     input_stream text;
     attach_input_bytes(text, merged.text.data(), merged.text.size());
     if (settings.check)
-        return run_check(settings, input, text, output, &merged.origins);
-    return run_patch(settings, input, text, output, &merged.origins);
+        return run_check(settings, input, text, output, &merged);
+    return run_patch(settings, input, text, output, &merged);
 }
 
 // Each hex file read whole, every message then about it; success, or

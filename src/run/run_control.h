@@ -13,15 +13,15 @@ exit_status run_mendle(int argc, const char* const* argv);
 
 // The tape walk (in tape mode) and the merge over streams already open;
 // success, or the status of the fatal stop, whose message is out. The
-// output is not flushed. With origins, hex is the text of a merged patch.
+// output is not flushed. With merged, hex is the text of a merged patch.
 exit_status run_patch(const run_settings& settings, input_stream& input, input_stream& hex, output_stream& output,
-                      const std::vector<record_origin>* origins = nullptr);
+                      const merged_patch* merged = nullptr);
 
 // -check over streams already open: the listing goes to listing_output,
 // which is not flushed; success when no byte differs, differs when some
 // does, or the status of the fatal stop.
 exit_status run_check(const run_settings& settings, input_stream& input, input_stream& hex,
-                      output_stream& listing_output, const std::vector<record_origin>* origins = nullptr);
+                      output_stream& listing_output, const merged_patch* merged = nullptr);
 
 // Several hex files already read: merged into one patch, then run as
 // run_patch does (as run_check does with -check), each message about a

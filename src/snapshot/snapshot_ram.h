@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hex/bank_space.h"
+#include "io/crc32.h"
 
 namespace mendle {
 
@@ -24,6 +25,13 @@ struct snapshot_ram {
     size_t prefix_size = 0;
     std::array<bool, bank_count> changed{};  // set by the merge: the bank's bytes are not as they were
 };
+
+// A held bank's CRC-32, as a "Made for" line gives it.
+inline uint32_t bank_crc(const snapshot_ram& ram, size_t bank)
+{
+    const std::string& bytes = ram.banks[bank];
+    return crc32_update(0, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
 
 // The view of shown banks, with no prefix.
 inline std::string view_of_banks(const snapshot_ram& ram)

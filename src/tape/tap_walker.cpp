@@ -11,8 +11,10 @@ namespace mendle {
     stop_run(exit_status::broken_io, "%s", messages::short_tap);
 }
 
+// Begins a block: its length word.
 static uint16_t copy_tape_word(image_writer& writer)
 {
+    ++writer.tape_blocks;
     int first = read_input_byte(*writer.input);
     int second = first < 0 ? -1 : read_input_byte(*writer.input);
     if (second < 0)

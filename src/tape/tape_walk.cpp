@@ -64,6 +64,7 @@ code_block enter_code_block(tape_walk& walk, const load_range& chosen)
 {
     code_block block = walk.format->enter_block(*walk.writer);
     block.header = chosen;
+    block.number = walk.writer->tape_blocks;
     look_for_bytes_header(*walk.writer->input, block);
     return block;
 }

@@ -49,6 +49,7 @@ struct tape_walk {
 // The block the walk entered, as both formats describe it.
 struct code_block {
     load_range header;          // of the header it follows
+    unsigned number = 0;        // in tape order, as -list numbers the blocks
     uint32_t data_bytes = 0;    // between the flag and the checksum
     bool has_checksum = false;  // false for a block of fewer than 2 bytes
     uint8_t flag = 0;

@@ -78,6 +78,7 @@ bool next_tzx_header(image_writer& writer, unsigned char* header)
     input_stream& in = *writer.input;
     block_start start;
     while (read_block_start(in, start)) {
+        ++writer.tape_blocks;
         bool is_header = tzx_is_data_block(start.id()) && start.content == tape_header_size &&
                          tzx_whole_bytes(start.id(), start.body());
         if (is_header)
@@ -99,6 +100,7 @@ code_block enter_tzx_block(image_writer& writer)
     for (;;) {
         if (!read_block_start(in, start))
             stop_on_short_tzx();
+        ++writer.tape_blocks;
         bool carries_data = tzx_carries_data(start.id());
         if (carries_data && (!tzx_is_data_block(start.id()) || !tzx_whole_bytes(start.id(), start.body())))
             stop_on_unsupported(start.id());  // before any of it is written

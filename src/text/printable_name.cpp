@@ -4,6 +4,21 @@
 
 namespace mendle {
 
+std::string quoted_name(std::string_view stored, std::string_view also)
+{
+    std::string shown = "\"";
+    for (char c : stored) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\' && also.find(c) == std::string_view::npos) {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown.append(&hex_pairs[2 * byte], 2);
+        }
+    }
+    return shown + '"';
+}
+
 std::string printable_name(std::string_view stored)
 {
     std::string shown;

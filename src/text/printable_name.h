@@ -12,6 +12,11 @@ namespace mendle {
 
 std::string printable_name(std::string_view stored);
 
+// A name as the image holds it, in double quotes: a byte that is not
+// printable, a double quote, a backslash and each byte of also as \xNN,
+// so that the name is one word of its line whatever it holds.
+std::string quoted_name(std::string_view stored, std::string_view also = {});
+
 inline constexpr size_t most_listed_names = 64;
 
 // Names shown as printable_name shows them, as a message lists them:
