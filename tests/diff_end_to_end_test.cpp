@@ -26,9 +26,12 @@ bytes flipped_bytes(bytes data, size_t at)
     return data;
 }
 
-run_result run_diff(const scratch_dir& dir, const std::vector<std::string>& args, run_options options = {})
+// The records alone, as the peers here read them: srec_cat and intelhex
+// take no text between records.
+run_result run_diff(const scratch_dir& dir, std::vector<std::string> args, run_options options = {})
 {
     options.binary = MENDLE_DIFF_BINARY;
+    args.insert(args.begin(), "-nocrc");
     return run_mendle_binary(dir, args, options);
 }
 

@@ -521,7 +521,7 @@ TEST(EndToEnd, TheKindToldByTheFile)
     write_file(dir / "b.tap", changed);
     run_options diff;
     diff.binary = MENDLE_DIFF_BINARY;
-    run_result made = run_mendle_binary(dir, {"a.tap", "b.tap", "p.hex"}, diff);
+    run_result made = run_mendle_binary(dir, {"-nocrc", "a.tap", "b.tap", "p.hex"}, diff);
     EXPECT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(read_file(dir / "p.hex"), hex_record(0x8000, {9}) + end_record());
 }

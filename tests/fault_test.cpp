@@ -280,7 +280,7 @@ TEST(Faults, AFileThatSaysItsSizeIsZeroIsReadAllTheSame)
         {"a patch", MENDLE_BINARY, {"in", "out", "p.hex"}, "out", "01xy456789"},
         {"-check", MENDLE_BINARY, {"-check", "in", "p.hex"}, "", "8002 32 78\n8003 33 79\n", 4},
         {"a 128K .SNA", MENDLE_BINARY, {"-sna", "in.sna", "out", "c.hex"}, "out", sna_patched},
-        {"mendle-diff -sna", MENDLE_DIFF_BINARY, {"-sna", "in.sna", "edited.sna"}, "",
+        {"mendle-diff -sna", MENDLE_DIFF_BINARY, {"-nocrc", "-sna", "in.sna", "edited.sna"}, "",
          ":01C0000078C7\n:00000001FF\n"},
         {"mendle-pok", MENDLE_POK_BINARY, {"-t1", "t.pok"}, "", ":018002007805\n:00000001FF\n"},
     };

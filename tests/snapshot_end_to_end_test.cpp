@@ -43,10 +43,13 @@ std::string sna_image(bool large, unsigned paged = 0)
     return image;
 }
 
-run_result run_diff(const scratch_dir& dir, const std::vector<std::string>& args)
+// The records alone: srec_cat and intelhex, which read these patches
+// too, take no text between records.
+run_result run_diff(const scratch_dir& dir, std::vector<std::string> args)
 {
     run_options options;
     options.binary = MENDLE_DIFF_BINARY;
+    args.insert(args.begin(), "-nocrc");
     return run_mendle_binary(dir, args, options);
 }
 
@@ -330,7 +333,7 @@ TEST(SnapshotEndToEnd, PatchesTrdosDisks)
         std::string ext = std::string(kind).substr(1);
         run_options options;
         options.binary = MENDLE_DIFF_BINARY;
-        run_result made = run_mendle_binary(dir, {kind, "game." + ext, "cheat." + ext, "back.hex"}, options);
+        run_result made = run_mendle_binary(dir, {"-nocrc", kind, "game." + ext, "cheat." + ext, "back.hex"}, options);
         ASSERT_EQ(made.status, 0) << made.err;
         EXPECT_EQ(read_file(dir / "back.hex"), read_file(dir / "cheat.hex")) << kind;
     }
@@ -382,7 +385,7 @@ TEST(SnapshotEndToEnd, PatchesDsksMadeByDskform)
             EXPECT_TRUE(read_file(dir / "back.com").substr(0, program.size()) == patched_program) << image;
             run_options options;
             options.binary = MENDLE_DIFF_BINARY;
-            run_result made = run_mendle_binary(dir, {"-dsk", image, "new.dsk", "back.hex"}, options);
+            run_result made = run_mendle_binary(dir, {"-nocrc", "-dsk", image, "new.dsk", "back.hex"}, options);
             ASSERT_EQ(made.status, 0) << made.err;
             EXPECT_EQ(read_file(dir / "back.hex"), patch) << image;
         }

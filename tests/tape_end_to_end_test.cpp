@@ -153,7 +153,7 @@ TEST(TapeEndToEnd, ATrainerOverTwoBlocks)
         EXPECT_EQ(count_of(listing, "(FAIL)"), 0u) << listing;
         EXPECT_EQ(count_of(listing, "(PASS)"), 6u) << listing;
         // the patch back from the two tapes, and applied again
-        run_result made = run_mendle_binary(dir, {kind, "-find", in, out, "back.hex"}, [&] {
+        run_result made = run_mendle_binary(dir, {kind, "-find", "-nocrc", in, out, "back.hex"}, [&] {
             run_options options;
             options.binary = MENDLE_DIFF_BINARY;
             return options;

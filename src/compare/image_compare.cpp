@@ -167,4 +167,35 @@ void diff_snapshot_ram(image_pair& pair, const snapshot_ram& original, const sna
     }
 }
 
+void count_pair_part(image_pair& pair, const std::string& part, uint64_t count)
+{
+    if (!pair.writes_made_for)
+        return;
+    finish_pair_part(pair);
+    start_input_crc(*pair.original, count);
+    start_input_crc(*pair.modified, count);
+    pair.counting = part;
+    pair.counting_length = count;
+    pair.differences_before = pair.cutter.differences;
+}
+
+void finish_pair_part(image_pair& pair)
+{
+    if (pair.counting.empty())
+        return;
+    uint64_t length = pair.counting_length - input_crc_left(*pair.original);
+    note_pair_part(pair, pair.counting, pair.cutter.differences > pair.differences_before,
+                   static_cast<uint32_t>(length), input_crc(*pair.original), input_crc(*pair.modified));
+    start_input_crc(*pair.original, 0);
+    start_input_crc(*pair.modified, 0);
+    pair.counting.clear();
+}
+
+void note_pair_part(image_pair& pair, const std::string& part, bool reached, uint32_t length, uint32_t original_crc,
+                    uint32_t modified_crc)
+{
+    if (pair.writes_made_for && reached)
+        pair.made_for.push_back({part, length, original_crc, modified_crc});
+}
+
 }  // namespace mendle

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "compare/record_cutter.h"
 #include "io/streams.h"
 #include "snapshot/snapshot_ram.h"
+#include "text/made_for.h"
 
 namespace mendle {
 
@@ -23,7 +25,26 @@ struct image_pair {
     // Where a difference no patch reaches lies when -file: would reach it:
     // the name as -file: takes it, for the message's second line.
     std::string difference_in;
+    // The "Made for" lines: each part the records reach, in their order
+    // (not with -nocrc).
+    bool writes_made_for = false;
+    std::vector<made_for_line> made_for;
+    // a part both images' streams count as their bytes are taken
+    std::string counting;
+    uint64_t counting_length = 0;
+    uint64_t differences_before = 0;
 };
+
+// The part's next count bytes of both images counted, when lines are
+// written (the part counted before is finished first).
+void count_pair_part(image_pair& pair, const std::string& part, uint64_t count);
+
+// The part counted, given a line when the patch's records reached it.
+void finish_pair_part(image_pair& pair);
+
+// A part both images hold in memory: a line when the records reach it.
+void note_pair_part(image_pair& pair, const std::string& part, bool reached, uint32_t length, uint32_t original_crc,
+                    uint32_t modified_crc);
 
 // "Images differ where no patch can reach, at offset %llu", and "The
 // difference is in %s: give -file:%s" when difference_in names a file.

@@ -84,6 +84,7 @@ void diff_found_blocks(image_pair& pair, tape_walk& walk)
         std::string name = header_name(header);
         for (;;) {
             code_block block = enter_code_block(walk, range);
+            count_pair_part(pair, tape_block_part(block.number, name), block.data_bytes);
             start_block_at(pair.cutter, range.start);
             uint64_t differences = pair.cutter.differences;
             if (!diff_block_data(pair, earlier, range, name, block.data_bytes, rules)) {

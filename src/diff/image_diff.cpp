@@ -4,8 +4,15 @@
 
 #include "frame/program_frame.h"
 #include "io/fatal_stop.h"
+#include "io/messages.h"
 
 namespace mendle {
+
+static void put_hex_text(output_stream& hex, const std::string& text)
+{
+    if (!put_output(hex, {reinterpret_cast<const unsigned char*>(text.data()), text.size()}))
+        stop_run(exit_status::broken_io, "%s", messages::hex_write_failed);
+}
 
 // The one place that compares images by their kind.
 static void diff_by_kind(const image_settings& settings, image_pair& pair)
@@ -29,12 +36,25 @@ exit_status make_patch(const image_settings& settings, unsigned record_length, i
     pair.ram_only = ram_only;
     pair.original = &original;
     pair.modified = &modified;
-    pair.cutter.out = &hex;
     pair.cutter.most_bytes = record_length;
     pair.cutter.base = settings.base_address;
+    // the "Made for" lines come before the first record, and are known
+    // once the last is: the records wait in memory
+    pair.writes_made_for = !settings.no_crc;
+    string_sink held;
+    output_stream records;
+    attach_output(records, held);
+    pair.cutter.out = pair.writes_made_for ? &records : &hex;
     try {
         diff_by_kind(settings, pair);
         finish_records(pair.cutter);
+        finish_pair_part(pair);
+        if (pair.writes_made_for) {
+            flush_output(records);
+            for (const made_for_line& line : pair.made_for)
+                put_hex_text(hex, made_for_text(line));
+            put_hex_text(hex, held.bytes);
+        }
     } catch (const fatal_stop& stop) {
         return stop.status;
     } catch (const std::bad_alloc&) {

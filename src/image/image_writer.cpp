@@ -243,8 +243,11 @@ void copy_rest_of_image(image_writer& writer)
     if (!finish_tracked_block(writer))
         return;
     flush_held(writer);
-    if (output_discarded(*writer.out))
+    if (output_discarded(*writer.out)) {
+        if (input_crc_running(in))
+            skip_input(in, UINT64_MAX);  // read for the CRC a "Made for" line asks of it
         return;  // nothing is kept: the rest need not be read
+    }
     // Untracked from here on: what is buffered, then the kernel's own
     // copy as far as it goes, then plain copying in whole buffers. What is
     // left when the input ends here waits for the close; a file known to

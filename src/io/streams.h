@@ -69,6 +69,7 @@ private:
     friend void add_to_input_crc(input_stream&, const unsigned char*, size_t);
     friend uint32_t input_crc(const input_stream&);
     friend bool input_crc_running(const input_stream&);
+    friend uint64_t input_crc_left(const input_stream&);
 };
 
 void attach_input(input_stream& in, int fd, const char* read_error_message);
@@ -109,6 +110,12 @@ void start_input_crc(input_stream& in, uint64_t count);
 inline uint32_t input_crc(const input_stream& in)
 {
     return in.crc;
+}
+
+// How many more bytes are to be counted.
+inline uint64_t input_crc_left(const input_stream& in)
+{
+    return in.crc_left;
 }
 
 // Whether bytes taken are still counted: a copy must then not pass

@@ -222,6 +222,12 @@ void diff_dsk(const image_settings& settings, const std::string& original, const
         }
         return std::string();
     };
+    for (const target& aim : targets) {
+        uint32_t original_crc, modified_crc;
+        if (target_crc(disk, original, aim, original_crc) && target_crc(disk, modified, aim, modified_crc))
+            note_pair_part(pair, file_part(aim.name), original_crc != modified_crc, aim.length, original_crc,
+                           modified_crc);
+    }
     diff_file_targets(pair, original, modified, file_targets_of(targets), position, [](size_t) { return false; },
                       file_reaching);
 }

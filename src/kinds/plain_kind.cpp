@@ -30,6 +30,7 @@ static void patch_plain(const image_settings& settings, hex_reader& reader, imag
 
 static void diff_plain(const image_settings&, image_pair& pair, image_writer&)
 {
+    count_pair_part(pair, image_part(), UINT64_MAX);
     feed_reachable(pair, UINT64_MAX, feed_rules{true, nullptr});
 }
 

@@ -84,6 +84,7 @@ static void diff_sna(const image_settings& settings, image_pair& pair, image_wri
 {
     std::string original;
     if (!read_128k_sna(*pair.original, original)) {
+        count_pair_part(pair, image_part(), UINT64_MAX);
         feed_reachable(pair, UINT64_MAX, feed_rules{true, nullptr});
         return;
     }

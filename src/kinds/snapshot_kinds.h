@@ -17,7 +17,9 @@
 //                                     const std::string& modified_file, image_pair& pair);
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "io/fatal_stop.h"
 #include "io/messages.h"
@@ -41,6 +43,24 @@ std::string patch_snapshot_file(const image_settings&, const std::string& file, 
     stop_run(exit_status::refused, "%s", messages::unreachable_snapshot);
 }
 
+// The banks the records reach, in their order: those shown, then the
+// bank space's others.
+inline void note_bank_parts(image_pair& pair, const snapshot_ram& original, const snapshot_ram& modified)
+{
+    std::vector<size_t> order;
+    for (int bank : original.shown)
+        if (std::find(order.begin(), order.end(), static_cast<size_t>(bank)) == order.end())
+            order.push_back(static_cast<size_t>(bank));
+    for (size_t bank = 0; bank < bank_count; ++bank)
+        if (std::find(order.begin(), order.end(), bank) == order.end())
+            order.push_back(bank);
+    for (size_t bank : order)
+        if (!original.banks[bank].empty())
+            note_pair_part(pair, ram_bank_part(static_cast<unsigned>(bank)),
+                           original.banks[bank] != modified.banks[bank], static_cast<uint32_t>(bank_size),
+                           bank_crc(original, bank), bank_crc(modified, bank));
+}
+
 // With -ram the RAM alone: the same banks held, each difference through
 // the original's paging.
 template <typename format>
@@ -52,6 +72,7 @@ void diff_snapshot_files(const image_settings&, const std::string& original_file
     snapshot_ram original_ram = format::ram(original), modified_ram = format::ram(modified);
     if (!same_banks_held(original_ram, modified_ram))
         stop_unreachable_snapshot();
+    note_bank_parts(pair, original_ram, modified_ram);
     if (pair.ram_only) {
         diff_snapshot_ram(pair, original_ram, ram_made_like(original_ram, modified_ram));
         return;

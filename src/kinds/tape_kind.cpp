@@ -131,6 +131,7 @@ static void diff_named_block(image_pair& pair, tape_walk& walk, const char* name
     walk_to_chosen_header(walk, name, false, header);
     load_range range = header_range(header);
     code_block block = enter_code_block(walk, range);
+    count_pair_part(pair, tape_block_part(block.number, header_name(header)), block.data_bytes);
     pair.cutter.base = range.start;
     diff_rest_of_block(pair, block, block.data_bytes, format, false);
 }
@@ -153,6 +154,7 @@ static void diff_tape(const image_settings& settings, image_pair& pair, image_wr
     unsigned char header[tape_header_size];
     walk_to_chosen_header(walk, nullptr, false, header);
     code_block block = enter_code_block(walk, header_range(header));
+    count_pair_part(pair, tape_block_part(block.number, header_name(header)), block.data_bytes);
     pair.cutter.base = settings.base_address;
     bool plain_tap = !format.whole_code_block;
     // a .TAP block too short for a checksum leaves mendle patching the rest

@@ -156,6 +156,11 @@ void diff_trdos(const trdos_format& format, const image_settings& settings, cons
         }
         return std::string();
     };
+    for (const target& aim : targets)
+        if (data_fault(disk, aim, original.size()).empty() && data_fault(disk, aim, modified.size()).empty())
+            note_pair_part(pair, file_part(aim.name),
+                           original.compare(aim.file->data_at, aim.length, modified, aim.file->data_at, aim.length) != 0,
+                           aim.length, target_crc(original, aim), target_crc(modified, aim));
     bool differs =
         diff_file_targets(pair, original, modified, file_targets_of(targets), position, in_sum, file_reaching);
     // mendle writes the sum anew when a record changed a byte, and keeps it otherwise

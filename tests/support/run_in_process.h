@@ -81,15 +81,19 @@ inline patch_result check_in_chunks(const mendle::run_settings& settings, const 
     });
 }
 
+// The records alone, unless made_for: the "Made for" lines have tests of
+// their own.
 inline patch_result diff_in_chunks(const mendle::image_settings& settings, const std::string& original,
                                    const std::string& modified, size_t chunk, unsigned record_length = 16,
-                                   bool ram_only = false)
+                                   bool ram_only = false, bool made_for = false)
 {
+    mendle::image_settings asked = settings;
+    asked.no_crc = asked.no_crc || !made_for;
     return collect([&](mendle::output_stream& hex) {
         mendle::input_stream original_in, modified_in;
         attach(original_in, original, chunk);
         attach(modified_in, modified, chunk);
-        return mendle::make_patch(settings, record_length, original_in, modified_in, hex, ram_only);
+        return mendle::make_patch(asked, record_length, original_in, modified_in, hex, ram_only);
     });
 }
 
@@ -120,10 +124,12 @@ inline patch_result patch_in_process(const mendle::run_settings& settings, const
 }
 
 inline patch_result diff_in_process(const mendle::image_settings& settings, const std::string& original,
-                                    const std::string& modified, unsigned record_length = 16, bool ram_only = false)
+                                    const std::string& modified, unsigned record_length = 16, bool ram_only = false,
+                                    bool made_for = false)
 {
-    return same_at_every_read_size(
-        [&](size_t chunk) { return diff_in_chunks(settings, original, modified, chunk, record_length, ram_only); });
+    return same_at_every_read_size([&](size_t chunk) {
+        return diff_in_chunks(settings, original, modified, chunk, record_length, ram_only, made_for);
+    });
 }
 
 // -check: the listing as output, with every read size giving the same.
