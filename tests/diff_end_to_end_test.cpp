@@ -326,3 +326,31 @@ TEST(DiffEndToEnd, PeersReadThePatch)
                "sys.exit(1 if bad or ih.minaddr() != 0x1000 or ih.maxaddr() != 0x1000 + 3999 else 0)\n");
     EXPECT_EQ(std::system((in_dir + python_having("intelhex") + " check.py").c_str()), 0);
 }
+
+// The "Made for" line through the binaries: written by default, and a
+// patch for another release leaves a named output as it was.
+TEST(DiffEndToEnd, AMadeForLineRefusesAnotherRelease)
+{
+    scratch_dir dir;
+    write_file(dir / "a", "0123456789");
+    write_file(dir / "b", "01x3456789");
+    write_file(dir / "c", "012345678?");
+    write_file(dir / "out", "kept");
+    run_options diff;
+    diff.binary = MENDLE_DIFF_BINARY;
+    ASSERT_EQ(run_mendle_binary(dir, {"-b0", "a", "b", "p.hex"}, diff).status, 0);
+    EXPECT_EQ(read_file(dir / "p.hex"),
+              "Made for the image, 10 bytes, CRC-32 A684C7C6, patched 1ED919E3\n" + hex_record(2, {'x'}) + end_record());
+    run_result other = run_mendle_binary(dir, {"-b0", "c", "out", "p.hex"});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(other.err, "the image is not what this patch was made for (CRC-32 4FE762F3, made for A684C7C6)\n");
+    EXPECT_EQ(read_file(dir / "out"), "kept");
+    run_result checked = run_mendle_binary(dir, {"-check", "-b0", "b", "p.hex"});
+    EXPECT_EQ(checked.status, 0);
+    EXPECT_EQ(checked.out, "");
+    run_result forced = run_mendle_binary(dir, {"-nocrc", "-b0", "c", "out", "p.hex"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(read_file(dir / "out"), "01x345678?");
+    ASSERT_EQ(run_mendle_binary(dir, {"-nocrc", "-b0", "a", "b", "q.hex"}, diff).status, 0);
+    EXPECT_EQ(read_file(dir / "q.hex"), hex_record(2, {'x'}) + end_record());
+}

@@ -50,6 +50,8 @@ const std::string newer_options =
     "            or the disk file NAME, at the addresses it loads at\n"
     " -check:    List the bytes the patch would change (address, image,\n"
     "            patch); write no image. Status 0: none, 4: some\n"
+    " -nocrc:    Apply the records without the checks of the patch's\n"
+    "            \"Made for\" lines (the release it was made for)\n"
     " -list:     Show what the image holds, one line a part (tape blocks,\n"
     "            snapshot banks, disk files); no outputfile, no hexfile\n"
     " --help:    Show this text\n"

@@ -18,6 +18,7 @@ const std::string& diff_usage_text()
         usage_line(find_option, "with a tape, every code block at its own addresses", 9) +
         usage_line("-file:NAME", "the tape block behind the header named NAME, or the\ndisk file NAME", 9) +
         "and:\n" + usage_line("-lnnn", "data bytes per record, 1 to 255 (default 16)", 9) +
+        usage_line("-nocrc", "no \"Made for\" lines before the records (the CRC-32 of\neach part the patch reaches, which mendle checks)", 9) +
         usage_line("-ram",
                    "snapshots: the patch of their RAM alone, whatever\n"
                    "their headers and page storage (it does not give\n"

@@ -36,6 +36,10 @@ static const char* mendle_newer_options()
                    "List the bytes the patch would change (address, image,\n"
                    "patch); write no image. Status 0: none, 4: some",
                    12) +
+        usage_line("-nocrc",
+                   "Apply the records without the checks of the patch's\n"
+                   "\"Made for\" lines (the release it was made for)",
+                   12) +
         usage_line("-list",
                    "Show what the image holds, one line a part (tape blocks,\n"
                    "snapshot banks, disk files); no outputfile, no hexfile",
