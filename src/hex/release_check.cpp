@@ -48,13 +48,18 @@ void judge_release(release_check* check)
         return;
     note_counted_part(check);
     for (const made_for_line& line : check->lines) {
+        // two parts of one name (two files so called): either may be the one
         const std::pair<std::string, uint32_t>* met = nullptr;
-        for (const auto& part : check->found)
-            if (part.first == line.part)
-                met = &part;
+        bool fits = false;
+        for (const auto& part : check->found) {
+            if (part.first != line.part)
+                continue;
+            met = met ? met : &part;
+            fits = fits || part.second == line.original_crc || part.second == line.patched_crc;
+        }
         if (!met)
             stop_run(exit_status::refused, "%s is not in the image\n", line.part.c_str());
-        if (met->second != line.original_crc && met->second != line.patched_crc)
+        if (!fits)
             stop_run(exit_status::refused, "%s is not what this patch was made for (CRC-32 %08X, made for %08X)\n",
                      line.part.c_str(), met->second, line.original_crc);
     }

@@ -83,6 +83,18 @@ const cpm_file* named_file(const std::vector<cpm_file>& files, std::string_view 
     return bare_count == 1 ? bare : nullptr;
 }
 
+// The target of a file -file: names: loaded as its header or type says,
+// or from the base address over its whole length.
+target named_target(const dsk_disk& disk, const std::string& image, const cpm_file& file, const image_settings& settings)
+{
+    target aim;
+    if (!loadable(disk, image, file, aim))
+        aim = {&file, false, {settings.base_address, static_cast<uint16_t>(std::min<uint32_t>(file.length, 0xFFFF))},
+               file.length, 0, {}};
+    aim.name = cpm_shown_name(file);
+    return aim;
+}
+
 std::vector<target> patch_targets(const dsk_disk& disk, const std::string& image, const image_settings& settings)
 {
     std::vector<target> targets;
@@ -94,12 +106,7 @@ std::vector<target> patch_targets(const dsk_disk& disk, const std::string& image
                 names.push_back(cpm_shown_name(each));
             stop_on_no_file(settings.file_name, dsk_name, names);
         }
-        target aim;
-        if (!loadable(disk, image, *file, aim))  // from the base address, over its whole length
-            aim = {file, false, {settings.base_address, static_cast<uint16_t>(std::min<uint32_t>(file->length, 0xFFFF))},
-                   file->length, 0, {}};
-        aim.name = cpm_shown_name(*file);
-        return {aim};
+        return {named_target(disk, image, *file, settings)};
     }
     for (const cpm_file& file : disk.files) {
         target aim;
@@ -147,10 +154,8 @@ void note_named_files(release_check* release, const dsk_disk& disk, const image_
         std::string name = cpm_shown_name(file);
         if (!names_part(release, file_part(name)))
             continue;
-        image_settings named = settings;
-        named.file_name = name.c_str();
-        uint32_t crc;
-        if (target_crc(disk, image, patch_targets(disk, image, named).front(), crc))
+        uint32_t crc;  // (a name may hold a NUL: the file itself, not a -file: by its name)
+        if (target_crc(disk, image, named_target(disk, image, file, settings), crc))
             note_part(release, file_part(name), crc);
     }
 }

@@ -31,6 +31,17 @@ struct target {
     std::string name;  // as -file: takes it
 };
 
+// The target of a file -file: names: a 'C' file at its own addresses,
+// any other from the base address over its sectors.
+target named_target(const trdos_file& file, const image_settings& settings)
+{
+    if (file.type == 'C')
+        return {&file, {file.start, file.length}, file.length, trdos_shown_name(file)};
+    uint32_t length = file.sectors * static_cast<uint32_t>(trdos_sector_size);
+    return {&file, {settings.base_address, static_cast<uint16_t>(std::min<uint32_t>(length, 0xFFFF))}, length,
+            trdos_shown_name(file)};
+}
+
 std::vector<target> patch_targets(const trdos_disk& disk, const image_settings& settings)
 {
     std::vector<target> targets;
@@ -40,11 +51,7 @@ std::vector<target> patch_targets(const trdos_disk& disk, const image_settings& 
         if (settings.file_name) {
             if (!trdos_file_named(file, settings.file_name))
                 continue;
-            if (file.type == 'C')
-                return {{&file, {file.start, file.length}, file.length, names.back()}};
-            uint32_t length = file.sectors * static_cast<uint32_t>(trdos_sector_size);
-            return {{&file, {settings.base_address, static_cast<uint16_t>(std::min<uint32_t>(length, 0xFFFF))}, length,
-                     names.back()}};
+            return {named_target(file, settings)};
         }
         if (file.type == 'C')
             targets.push_back({&file, {file.start, file.length}, file.length, names.back()});
@@ -95,9 +102,7 @@ void note_named_files(release_check* release, const trdos_disk& disk, const imag
         std::string name = trdos_shown_name(file);
         if (!names_part(release, file_part(name)))
             continue;
-        image_settings named = settings;
-        named.file_name = name.c_str();
-        const target aim = patch_targets(disk, named).front();
+        const target aim = named_target(file, settings);  // (a name may hold a NUL: the file itself)
         if (data_fault(disk, aim, image.size()).empty())
             note_part(release, file_part(name), target_crc(image, aim));
     }

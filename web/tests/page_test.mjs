@@ -199,7 +199,7 @@ for (let i = 0; i < 8; i++) {
   order.push(await page.evaluate(() => document.activeElement.id));
   await page.keyboard.press("Tab");
 }
-expectEqual("the focus order", order.join(" "), "image kind base mode-apply hex pok find file", "keyboard");
+expectEqual("the focus order", order.join(" "), "image kind base mode-apply hex pok find nocrc", "keyboard");
 
 await browser.close();
 fs.rmSync(work, { recursive: true, force: true });
