@@ -236,13 +236,14 @@ diff_rows() {  # workload size cmp?
         cmp -s out.bin expected.bin && verdict=ok
     [ $verdict = ok ] || failures=$((failures + 1))
     rm -f out.bin
-    local commands=("cat in.bin expected.bin" "$mendle_diff -b0 in.bin expected.bin patch.hex")
+    local commands=("cat in.bin expected.bin" "$mendle_diff -b0 in.bin expected.bin patch.hex"
+                    "$mendle_diff -nocrc -b0 in.bin expected.bin patch.hex")
     # cmp stops at the first difference when its output is /dev/null
     [ "$3" = cmp ] && commands+=("cmp -l in.bin expected.bin > cmp.out")
     hyperfine --style none --runs "$runs" --warmup 1 -i --prepare "rm -f patch.hex" --export-csv "$work/.times.csv" "${commands[@]}" >/dev/null 2>&1 || true
     local floor
     floor=$(awk -F, 'NR == 2 {printf "%.6f", $4}' "$work/.times.csv")
-    local names=("cat of both (floor)" "mendle-diff" "cmp -l") i
+    local names=("cat of both (floor)" "mendle-diff" "mendle-diff -nocrc" "cmp -l") i
     for i in "${!commands[@]}"; do
         local seconds ratio kib check=-
         seconds=$(awk -F, -v row=$((i + 2)) 'NR == row {printf "%.6f", $4}' "$work/.times.csv")
@@ -273,10 +274,14 @@ fi
 # W13: a patch of 10^4 records spread over the image, made by mendle-diff
 "$generate" w13 "$work/w13" "$size"
 cd "$work/w13"
-"$mendle_diff" -b0 in.bin expected.bin patch.hex
+# (the patch as before, without its "Made for" line; and with it, the
+# whole image then read and summed in place of the kernel's copy)
+"$mendle_diff" -nocrc -b0 in.bin expected.bin patch.hex
+"$mendle_diff" -b0 in.bin expected.bin made-for.hex
 floor_time=""
 row w13 "cat (floor)" "cat in.bin > out.bin" "" no
 row w13 "mendle" "$mendle -b0 in.bin out.bin patch.hex" "" yes
+row w13 "mendle, Made for line" "$mendle -b0 in.bin out.bin made-for.hex" "" yes
 cd "$root"
 rm -rf "$work"/w1 "$work"/w4 "$work"/w6 "$work"/w7 "$work"/w8 "$work"/w13 "$work"/w14
 
