@@ -226,8 +226,9 @@ TEST(MadeFor, LinesAsText)
         patch_result result = patch_in_process(settings, image, r.hex);
         EXPECT_EQ(result.status, r.status) << r.name;
         EXPECT_EQ(result.messages, r.messages) << r.name;
-        if (r.status == 0)
+        if (r.status == 0) {
             EXPECT_EQ(result.output, patched) << r.name;
+        }
     }
     // the CRC above is the image's: taken
     ASSERT_EQ(crc_text(crc_of(image)), "A684C7C6");
