@@ -106,6 +106,7 @@ void expect_release_case(const release_case& c)
     EXPECT_EQ(other.messages.substr(other.messages.size() - std::min(other.messages.size(), refused.size())), refused);
     patch_result other_checked = check_in_process(check, c.another, patch);
     EXPECT_EQ(other_checked.status, 1);
+    EXPECT_EQ(other_checked.output, "");  // nothing listed for another release
     // -nocrc: the records alone, as a reader that skips text between them sees them
     mendle::run_settings no_crc = settings;
     no_crc.no_crc = true;

@@ -76,14 +76,30 @@ static exit_status run_to(const run_settings& settings, input_stream& input, inp
     reader.text.decoded = origins != nullptr;  // a merged patch holds its records as bytes
     origins_in_scope named({nullptr, origins});
     release_check release;
+    // -check of a patch that says what it was made for: the listing waits
+    // for the judgement, so that another release lists nothing
+    string_sink held_listing;
+    output_stream waiting_listing;
+    attach_output(waiting_listing, held_listing);
+    output_stream* listing_output = listing ? listing->out : nullptr;
     start_in_place(writer);
     try {
         release.lines = merged ? merged->made_for : made_for_lines(read_text_before_first_record(reader));
-        if (!settings.no_crc && !release.lines.empty())
+        if (!settings.no_crc && !release.lines.empty()) {
             reader.release = &release;
+            if (listing)
+                listing->out = &waiting_listing;
+        }
         patch_by_kind(settings, reader, writer, listing);
         judge_release(reader.release);
         flush_held(writer);
+        if (listing && listing->out == &waiting_listing) {
+            flush_output(waiting_listing);
+            listing->out = listing_output;
+            if (!put_output(*listing_output, {reinterpret_cast<const unsigned char*>(held_listing.bytes.data()),
+                                              held_listing.bytes.size()}))
+                stop_run(exit_status::broken_io, "%s", messages::write_failed);
+        }
     } catch (const fatal_stop& stop) {
         write_held(writer);  // what was written stays; a failure now changes nothing
         end_in_place(writer);
