@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hex/merged_patch.h"
+#include "io/crc32.h"
 #include "support/hex_builder.h"
 #include "support/run_in_process.h"
 #include "support/tape_builder.h"
@@ -106,6 +107,16 @@ TEST(SeveralPatches, ARawImage)
     });
     expect_cases(settings, with(image, 2, "xy"), {
         {"-check of both applied", {{"a.hex", a}, {"b.hex", hex_record(0x8003, {'y'}) + end_record()}}, 0, "", ""},
+    });
+    // a file's "Made for" line holds for the merged patch
+    const std::string another_release = "Made for the image, 16 bytes, CRC-32 00000000, patched 00000000\n";
+    expect_cases(settings, image, {
+        {"one file made for another release", {{"a.hex", a}, {"b.hex", another_release + hex_record(0x8008, {'Q'}) + end_record()}},
+         1, "", "the image is not what this patch was made for (CRC-32 " + [&] {
+             char text[9];
+             std::snprintf(text, sizeof text, "%08X", mendle::crc32_update(0, reinterpret_cast<const unsigned char*>(image.data()), image.size()));
+             return std::string(text);
+         }() + ", made for 00000000)\n"},
     });
     // the messages name no file once the run is over
     EXPECT_EQ(patch_in_process({}, image, hex_record(0x8002, {0}) + ":0180") .messages, "Funny hex letter \xFF\n");
