@@ -47,7 +47,17 @@ static unsigned read_hex_digit(hex_text& text)
     return static_cast<unsigned>(value);
 }
 
-bool skip_past_record_mark(hex_text& text)
+// The bytes a skip passes over, for a caller that keeps them.
+static void keep_skipped(skipped_text* skipped, byte_span bytes)
+{
+    if (!skipped)
+        return;
+    size_t room = skipped_text::most_kept - skipped->kept.size();
+    skipped->kept.append(reinterpret_cast<const char*>(bytes.data()), std::min(bytes.size(), room));
+    skipped->count += bytes.size();
+}
+
+bool skip_past_record_mark(hex_text& text, skipped_text* skipped)
 {
     input_stream& in = *text.source;
     if (text.mark_taken) {
@@ -65,6 +75,9 @@ bool skip_past_record_mark(hex_text& text)
         byte_span bytes = buffered_input(in);
         for (size_t i = 0; i < bytes.size(); ++i) {
             if (bytes[i] == ':' || bytes[i] == 0x1A) {
+                keep_skipped(skipped, bytes.first(i));
+                if (skipped)
+                    skipped->count += 1;  // the ':' or 0x1A itself, taken too
                 consume_input(in, i + 1);
                 if (bytes[i] == ':')
                     return true;
@@ -72,6 +85,7 @@ bool skip_past_record_mark(hex_text& text)
                 return false;
             }
         }
+        keep_skipped(skipped, bytes);
         consume_input(in, bytes.size());
         if (!refill_input(in))
             text.ended = true;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "io/streams.h"
 
@@ -22,8 +23,17 @@ struct hex_text {
     bool mark_taken = false;
 };
 
+// The text a skip passed over: the first most_kept bytes of it, and how
+// many there were.
+struct skipped_text {
+    static constexpr size_t most_kept = size_t{1} << 20;
+    std::string kept;
+    uint64_t count = 0;
+};
+
 // Reads up to and including the next ':'; false when the text ends first.
-bool skip_past_record_mark(hex_text& text);
+// With skipped, what lay before the ':' is kept there.
+bool skip_past_record_mark(hex_text& text, skipped_text* skipped = nullptr);
 
 // Decodes up to count bytes while their digits stand whole in the buffer,
 // needing neither the text rules nor a read; returns how many. It stops

@@ -1,7 +1,5 @@
 #include "hex/record_reader.h"
 
-#include <algorithm>
-
 #include "io/fatal_stop.h"
 
 namespace mendle {
@@ -19,30 +17,13 @@ void attach_hex_reader(hex_reader& reader, input_stream& source)
 
 std::string read_text_before_first_record(hex_reader& reader)
 {
-    std::string text;
     hex_text& hex = reader.text;
     if (hex.decoded || hex.mark_taken)
-        return text;
-    while (!hex.ended) {
-        byte_span bytes = buffered_input(*hex.source);
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            if (bytes[i] == ':' || bytes[i] == 0x1A) {
-                text.append(reinterpret_cast<const char*>(bytes.data()), std::min(i, (size_t{1} << 20) - text.size()));
-                consume_input(*hex.source, i + 1);
-                reader.text_before_records += i + 1;
-                hex.mark_taken = bytes[i] == ':';
-                hex.ended = bytes[i] != ':';
-                return text;
-            }
-        }
-        text.append(reinterpret_cast<const char*>(bytes.data()),
-                    std::min(bytes.size(), (size_t{1} << 20) - text.size()));
-        consume_input(*hex.source, bytes.size());
-        reader.text_before_records += bytes.size();
-        if (!refill_input(*hex.source))
-            hex.ended = true;
-    }
-    return text;
+        return {};
+    skipped_text skipped;
+    hex.mark_taken = skip_past_record_mark(hex, &skipped);
+    reader.text_before_records = skipped.count;
+    return std::move(skipped.kept);
 }
 
 void next_record_mark(hex_reader& reader)
