@@ -41,17 +41,6 @@ struct conflict {
     int32_t first = -1, second = -1;
 };
 
-uint16_t read_upper_word(hex_reader& reader)
-{
-    unsigned char word[2];
-    read_hex_bytes(reader.text, word, 2);
-    verify_checksum(reader);
-    unsigned value = word[0] * 256u + word[1];
-    if (value != 0 && value != bank_space_start >> 16 && value != (bank_space_end - 1) >> 16)
-        stop_run(exit_status::refused, "Line %ld: No memory at extended address %04X\n", reader.record_number, value);
-    return static_cast<uint16_t>(value);
-}
-
 // One file's records, checked as a single file's are before they reach
 // an image: the text, the types and sums, and with ascending rules their
 // order (window records, then the bank space, each at or past the end
@@ -77,7 +66,7 @@ void read_file_records(const hex_file& file, size_t index, const merge_rules& ru
     for (;;) {
         record_header header = read_record_header(reader);
         if (header.type == extended_address_type) {
-            upper = read_upper_word(reader);
+            upper = read_extended_address(reader);
             upper_line = reader.record_number;
             continue;
         }

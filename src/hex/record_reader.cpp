@@ -1,5 +1,6 @@
 #include "hex/record_reader.h"
 
+#include "hex/bank_space.h"
 #include "io/fatal_stop.h"
 
 namespace mendle {
@@ -66,6 +67,17 @@ bool read_data_record(hex_reader& reader, record_header& header, std::string& da
     read_hex_bytes(reader.text, reinterpret_cast<unsigned char*>(data.data()), header.length);
     verify_checksum(reader);
     return true;
+}
+
+uint16_t read_extended_address(hex_reader& reader)
+{
+    unsigned char word[2];
+    read_hex_bytes(reader.text, word, 2);
+    unsigned value = word[0] * 256u + word[1];
+    verify_checksum(reader);
+    if (value != 0 && value != bank_space_start >> 16 && value != (bank_space_end - 1) >> 16)
+        stop_run(exit_status::refused, "Line %ld: No memory at extended address %04X\n", reader.record_number, value);
+    return static_cast<uint16_t>(value);
 }
 
 void verify_checksum(hex_reader& reader)

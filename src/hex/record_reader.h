@@ -48,6 +48,11 @@ void next_record_mark(hex_reader& reader);
 // next_record_mark, the four header bytes and the type check.
 record_header read_record_header(hex_reader& reader);
 
+// The rest of a type 4 record, its header read: the upper word it gives,
+// which must be 0 (the Spectrum's addresses) or the bank space's ("Line
+// %ld: No memory at extended address %04X", status 1).
+uint16_t read_extended_address(hex_reader& reader);
+
 // Reads the checksum byte; the record must then add up to 0.
 void verify_checksum(hex_reader& reader);
 

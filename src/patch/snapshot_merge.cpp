@@ -46,18 +46,6 @@ struct merge_state {
     stop_run(exit_status::refused, "Line %ld: No bank %zu in this snapshot\n", state.reader.record_number, bank);
 }
 
-void read_extended_address(merge_state& state)
-{
-    unsigned char word[2];
-    read_hex_bytes(state.reader.text, word, 2);
-    unsigned value = word[0] * 256u + word[1];
-    verify_checksum(state.reader);
-    if (value != 0 && value != bank_space_start >> 16 && value != (bank_space_end - 1) >> 16)
-        stop_run(exit_status::refused, "Line %ld: No memory at extended address %04X\n", state.reader.record_number,
-                 value);
-    state.upper = value;
-}
-
 // Two hex files that reach one byte of a bank, one through a window and
 // the other through the bank space (or through two windows showing the
 // bank), must agree on its value, as where their addresses are the same.
@@ -219,7 +207,7 @@ void patch_snapshot_ram(hex_reader& reader, snapshot_ram& ram, byte_listing* lis
     for (;;) {
         record_header record = read_record_header(reader);
         if (record.type == extended_address_type) {
-            read_extended_address(state);
+            state.upper = read_extended_address(reader);
             continue;
         }
         if (record.is_end) {
