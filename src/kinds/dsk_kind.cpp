@@ -42,22 +42,27 @@ struct target {
     std::string name;  // as -file: takes it
 };
 
+// The file's +3DOS or AMSDOS header, if it has one. It is looked for
+// where its sector can be read: a file a patch does not reach may be
+// damaged or protected.
+file_header header_of(const dsk_disk& disk, const std::string& image, const cpm_file& file)
+{
+    if (file.length < file_header_size || !cpm_bytes_readable(disk.cpm, file, file_header_size))
+        return {};
+    unsigned char first[file_header_size];
+    for (uint32_t i = 0; i < file_header_size; ++i)
+        first[i] = static_cast<unsigned char>(image[cpm_byte_at(disk.cpm, file, i)]);
+    return read_file_header(first);
+}
+
 // What the file is to a patch: a +3DOS code file, an AMSDOS binary, a
 // headerless command file, or none of them.
 bool loadable(const dsk_disk& disk, const std::string& image, const cpm_file& file, target& aim)
 {
     aim = {&file, false, {}, file.length, 0, {}};
-    // a header is looked for where its sector can be read: a file a patch
-    // does not reach may be damaged or protected
-    if (file.length >= file_header_size && cpm_bytes_readable(disk.cpm, file, file_header_size)) {
-        unsigned char first[file_header_size];
-        for (uint32_t i = 0; i < file_header_size; ++i)
-            first[i] = static_cast<unsigned char>(image[cpm_byte_at(disk.cpm, file, i)]);
-        file_header header = read_file_header(first);
-        if (header.found) {
-            aim = {&file, header.loads, {header.start, header.length}, header.length, file_header_size, {}};
-            return aim.loads;
-        }
+    if (file_header header = header_of(disk, image, file); header.found) {
+        aim = {&file, header.loads, {header.start, header.length}, header.length, file_header_size, {}};
+        return aim.loads;
     }
     if (same_name(file.type, "COM")) {
         aim = {&file, true, {0x0100, static_cast<uint16_t>(std::min<uint32_t>(file.length, 0xFFFF))}, file.length, 0, {}};
@@ -286,13 +291,7 @@ void list_dsk(const image_settings&, input_stream& in, output_stream& out)
     for (const cpm_file& file : disk.files) {
         target aim;
         bool loads = loadable(disk, image, file, aim);
-        file_header header;
-        if (file.length >= file_header_size && cpm_bytes_readable(disk.cpm, file, file_header_size)) {
-            unsigned char first[file_header_size];
-            for (uint32_t i = 0; i < file_header_size; ++i)
-                first[i] = static_cast<unsigned char>(image[cpm_byte_at(disk.cpm, file, i)]);
-            header = read_file_header(first);
-        }
+        file_header header = header_of(disk, image, file);
         const char* kind = header.found ? header.kind : loads ? "none, a command file" : "none";
         put_listing_line(out, "%4u %-14s %7u %-22s %6s %6s %-4s %u\n", file.user,
                          quoted_name(cpm_shown_name(file)).c_str(), file.length, kind,
