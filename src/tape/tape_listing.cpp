@@ -71,10 +71,21 @@ const char* header_type_name(unsigned char type)
     }
 }
 
+// A line of the listing's columns: a block's, or their names.
+struct block_row {
+    std::string number, offset, type, name = "-", start = "-", length = "-", line = "-", sum = "-";
+};
+
+void put_block_row(output_stream& out, const block_row& row)
+{
+    put_listing_line(out, "%5s %9s  %-38s %-12s %6s %6s %5s %s\n", row.number.c_str(), row.offset.c_str(),
+                     row.type.c_str(), row.name.c_str(), row.start.c_str(), row.length.c_str(), row.line.c_str(),
+                     row.sum.c_str());
+}
+
 void list_columns_header(output_stream& out)
 {
-    put_listing_line(out, "%5s %9s  %-38s %-12s %6s %6s %5s %s\n", "Block", "Offset", "Type", "Name", "Start",
-                     "Length", "Line", "Sum");
+    put_block_row(out, {"Block", "Offset", "Type", "Name", "Start", "Length", "Line", "Sum"});
 }
 
 // One block holding a .TAP block's content: a header with its name and
@@ -82,31 +93,30 @@ void list_columns_header(output_stream& out)
 void list_content(output_stream& out, unsigned number, uint64_t offset, const char* block_name,
                   const block_content& content)
 {
-    std::string type = block_name, name = "-", start = "-", length = "-", line = "-", sum = "-";
+    block_row row{std::to_string(number), std::to_string(offset), block_name};
     const unsigned char* header = content.first;
     const char* header_type = content.length == tape_header_size && header[0] == 0x00 ? header_type_name(header[1])
                                                                                           : nullptr;
     if (content.length >= 2)
-        sum = content.sum == 0 ? "good" : "bad";
+        row.sum = content.sum == 0 ? "good" : "bad";
     if (header_type) {
-        type += std::string(*block_name ? ", header: " : "Header: ") + header_type;
-        name = quoted_name(header_name(header));
-        length = std::to_string(tape_word(header[12], header[13]));
+        row.type += std::string(*block_name ? ", header: " : "Header: ") + header_type;
+        row.name = quoted_name(header_name(header));
+        row.length = std::to_string(tape_word(header[12], header[13]));
         if (header[1] == 3)
-            start = std::to_string(header_start(header));
+            row.start = std::to_string(header_start(header));
         uint16_t autostart = header_start(header);
         if (header[1] == 0 && autostart < 32768)
-            line = std::to_string(autostart);
+            row.line = std::to_string(autostart);
     } else if (content.length >= 2) {
         char flag[16];
         std::snprintf(flag, sizeof flag, "%sflag %02X", *block_name ? ", " : "Data, ", header[0]);
-        type += flag;
-        length = std::to_string(content.length - 2);
+        row.type += flag;
+        row.length = std::to_string(content.length - 2);
     } else {
-        type += *block_name ? ", no data" : "Data, no data";
+        row.type += *block_name ? ", no data" : "Data, no data";
     }
-    put_listing_line(out, "%5u %9llu  %-38s %-12s %6s %6s %5s %s\n", number, static_cast<unsigned long long>(offset),
-                     type.c_str(), name.c_str(), start.c_str(), length.c_str(), line.c_str(), sum.c_str());
+    put_block_row(out, row);
 }
 
 const char* tzx_block_name(uint8_t id)
@@ -197,8 +207,7 @@ void list_tzx(input_stream& in, output_stream& out)
                 stop_run(exit_status::broken_io, "%s", messages::short_tzx);
             char unnamed[24];
             std::snprintf(unnamed, sizeof unnamed, "Block %02X", id);
-            put_listing_line(out, "%5u %9llu  %-38s %-12s %6s %6s %5s %s\n", number,
-                             static_cast<unsigned long long>(offset), name ? name : unnamed, "-", "-", "-", "-", "-");
+            put_block_row(out, {std::to_string(number), std::to_string(offset), name ? name : unnamed});
         }
         offset += 1 + body;
     }
