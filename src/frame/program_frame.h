@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <new>
 #include <string_view>
 
 #include "io/exit_status.h"
+#include "io/fatal_stop.h"
 
 namespace mendle {
 
@@ -57,5 +59,20 @@ exit_status run_program(exit_status (*run)(int argc, const char* const* argv), i
 // The message and status of running out of memory, for the runs that
 // catch it themselves to finish their output as a failure.
 exit_status stop_out_of_memory();
+
+// Runs job: success, or the status of the fatal stop it met (running out
+// of memory's too), its message out.
+template <typename run_job>
+exit_status status_of(run_job job)
+{
+    try {
+        job();
+    } catch (const fatal_stop& stop) {
+        return stop.status;
+    } catch (const std::bad_alloc&) {
+        return stop_out_of_memory();
+    }
+    return exit_status::success;
+}
 
 }  // namespace mendle

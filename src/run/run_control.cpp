@@ -133,14 +133,8 @@ exit_status run_check(const run_settings& settings, input_stream& input, input_s
 exit_status run_list(const image_settings& settings, input_stream& input, output_stream& output)
 {
     const image_kind_row& row = row_for(settings);
-    try {
-        row.list(settings_for_row(settings, row), input, output);
-    } catch (const fatal_stop& stop) {
-        return stop.status;  // what came before the fault is listed
-    } catch (const std::bad_alloc&) {
-        return stop_out_of_memory();
-    }
-    return exit_status::success;
+    // a stop leaves listed what came before the fault
+    return status_of([&] { row.list(settings_for_row(settings, row), input, output); });
 }
 
 // The image, then each hex file (standard input for none), then the
@@ -161,13 +155,9 @@ exit_status run_merged_patch(const run_settings& settings, input_stream& input, 
                              output_stream& output)
 {
     merged_patch merged;
-    try {
-        merged = merge_hex_files(files, merge_rules_for(settings));
-    } catch (const fatal_stop& stop) {
-        return stop.status;
-    } catch (const std::bad_alloc&) {
-        return stop_out_of_memory();
-    }
+    if (exit_status status = status_of([&] { merged = merge_hex_files(files, merge_rules_for(settings)); });
+        status != exit_status::success)
+        return status;
     input_stream text;
     attach_input_bytes(text, merged.text.data(), merged.text.size());
     if (settings.check)
@@ -179,17 +169,12 @@ exit_status run_merged_patch(const run_settings& settings, input_stream& input, 
 // the status of the stop once its message is out.
 static exit_status read_hex_files(const run_settings& settings, program_streams& streams, std::vector<hex_file>& files)
 {
-    try {
+    return status_of([&] {
         for (size_t i = 0; i < settings.hex_names.size(); ++i) {
             origins_in_scope named({settings.hex_names[i], nullptr});
             files.push_back({settings.hex_names[i], read_hex_file(streams.inputs[i + 1])});
         }
-        return exit_status::success;
-    } catch (const fatal_stop& stop) {
-        return stop.status;
-    } catch (const std::bad_alloc&) {
-        return stop_out_of_memory();
-    }
+    });
 }
 
 exit_status run_mendle(int argc, const char* const* argv)
