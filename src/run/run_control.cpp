@@ -81,19 +81,21 @@ static exit_status run_to(const run_settings& settings, input_stream& input, inp
     string_sink held_listing;
     output_stream waiting_listing;
     attach_output(waiting_listing, held_listing);
-    output_stream* listing_output = listing ? listing->out : nullptr;
+    bool listing_waits = false;
     start_in_place(writer);
     try {
         release.lines = merged ? merged->made_for : made_for_lines(read_text_before_first_record(reader));
-        if (!settings.no_crc && !release.lines.empty()) {
+        if (!settings.no_crc && !release.lines.empty())
             reader.release = &release;
-            if (listing)
-                listing->out = &waiting_listing;
+        output_stream* listing_output = listing ? listing->out : nullptr;
+        if (listing && reader.release) {
+            listing->out = &waiting_listing;
+            listing_waits = true;
         }
         patch_by_kind(settings, reader, writer, listing);
         judge_release(reader.release);
         flush_held(writer);
-        if (listing && listing->out == &waiting_listing) {
+        if (listing_waits) {
             flush_output(waiting_listing);
             listing->out = listing_output;
             if (!put_output(*listing_output, {reinterpret_cast<const unsigned char*>(held_listing.bytes.data()),
