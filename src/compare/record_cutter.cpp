@@ -21,9 +21,9 @@ static bool carries_across_wrap(const record_cutter& cutter)
     return !cutter.extended && cutter.carries_wrap;
 }
 
-static void put_text(output_stream& out, const char* text, size_t count)
+void put_hex_text(output_stream& out, std::string_view text)
 {
-    if (!put_output(out, {reinterpret_cast<const unsigned char*>(text), count}))
+    if (!put_output(out, {reinterpret_cast<const unsigned char*>(text.data()), text.size()}))
         stop_run(exit_status::broken_io, "%s", messages::hex_write_failed);
 }
 
@@ -31,7 +31,7 @@ static void write_record(record_cutter& cutter, uint16_t address, const unsigned
                          unsigned type = 0)
 {
     char line[hex_record_room];
-    put_text(*cutter.out, line, format_hex_record(line, address, data, count, type));
+    put_hex_text(*cutter.out, {line, format_hex_record(line, address, data, count, type)});
 }
 
 // The bytes after the last difference go back to the gap.
@@ -49,7 +49,7 @@ static void write_extended_address(record_cutter& cutter, uint32_t upper)
 {
     std::string line;
     append_upper_word(line, static_cast<uint16_t>(upper));
-    put_text(*cutter.out, line.data(), line.size());
+    put_hex_text(*cutter.out, line);
     cutter.upper_written = upper;
 }
 
@@ -156,7 +156,7 @@ void finish_records(record_cutter& cutter)
     if (cutter.open)
         close_record(cutter);
     cutter.carriers.clear();  // no later record: nothing to carry
-    put_text(*cutter.out, end_record_text, sizeof end_record_text - 1);
+    put_hex_text(*cutter.out, end_record_text);
 }
 
 }  // namespace mendle

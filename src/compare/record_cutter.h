@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "io/streams.h"
 #include "text/record_size.h"
@@ -64,6 +65,9 @@ void note_differences(record_cutter& cutter, const unsigned char* values, size_t
 
 // count reachable bytes that need no record.
 void note_equal_bytes(record_cutter& cutter, const unsigned char* values, size_t count);
+
+// Hex text out, or "Error writing hex file.", status 3.
+void put_hex_text(output_stream& out, std::string_view text);
 
 // Writes the last record and the end record.
 void finish_records(record_cutter& cutter);

@@ -4,15 +4,8 @@
 
 #include "frame/program_frame.h"
 #include "io/fatal_stop.h"
-#include "io/messages.h"
 
 namespace mendle {
-
-static void put_hex_text(output_stream& hex, const std::string& text)
-{
-    if (!put_output(hex, {reinterpret_cast<const unsigned char*>(text.data()), text.size()}))
-        stop_run(exit_status::broken_io, "%s", messages::hex_write_failed);
-}
 
 // The one place that compares images by their kind.
 static void diff_by_kind(const image_settings& settings, image_pair& pair)
