@@ -53,10 +53,7 @@ void read_file_records(const hex_file& file, size_t index, const merge_rules& ru
     hex_reader reader;
     attach_hex_reader(reader, in);
     for (const made_for_line& line : made_for_lines(read_text_before_first_record(reader)))
-        if (std::find_if(made_for.begin(), made_for.end(), [&](const made_for_line& other) {
-                return other.part == line.part && other.original_crc == line.original_crc &&
-                       other.patched_crc == line.patched_crc;
-            }) == made_for.end())
+        if (std::find(made_for.begin(), made_for.end(), line) == made_for.end())
             made_for.push_back(line);
     reader.extended_addresses = rules.bank_space;
     uint16_t upper = 0;

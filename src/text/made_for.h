@@ -21,6 +21,8 @@ struct made_for_line {
     uint32_t length = 0;
     uint32_t original_crc = 0;
     uint32_t patched_crc = 0;
+
+    bool operator==(const made_for_line&) const = default;
 };
 
 // The parts, as the lines name them; a name in double quotes, with \xNN
